@@ -1,0 +1,6 @@
+#include "PluginProcessor.h"
+
+juce::AudioProcessorEditor* MireoProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}

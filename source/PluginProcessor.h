@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+class MireoProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int kNumParams = 9;
+    static const std::array<const char*, kNumParams> kIds;
+    static const std::array<const char*, kNumParams> kNames;
+    static const std::array<float, kNumParams> kDefaults;
+
+    enum ParamIndex
+    {
+        kPeak,
+        kGain,
+        kMode,
+        kEmph,
+        kMeter,
+        kMix,
+        kPower,
+        kBypass,
+        kModel
+    };
+
+    MireoProcessor();
+    ~MireoProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+    static juce::String knobText(float value, int maximumStringLength);
+    static juce::String modeText(float value, int maximumStringLength);
+    static juce::String emphText(float value, int maximumStringLength);
+    static juce::String meterText(float value, int maximumStringLength);
+    static juce::String mixText(float value, int maximumStringLength);
+    static juce::String onOffText(float value, int maximumStringLength);
+    static juce::String modelText(float value, int maximumStringLength);
+
+    const juce::String getName() const override { return "MIREO ex"; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool supportsDoublePrecisionProcessing() const override { return true; }
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    void prepareToPlay(double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlock(juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    void processBlockBypassed(juce::AudioBuffer<float>& b, juce::MidiBuffer& m) override { processBlock(b, m); }
+    void processBlockBypassed(juce::AudioBuffer<double>& b, juce::MidiBuffer& m) override { processBlock(b, m); }
+
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    juce::AudioProcessorValueTreeState& getTree() noexcept { return tree; }
+
+private:
+    void run(double* const* channels, int numChannels, int numSamples);
+
+    juce::AudioProcessorValueTreeState tree;
+    juce::AudioBuffer<double> convBuffer;
+    int latency = -1;
+    std::array<std::atomic<float>*, kNumParams> raw{};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MireoProcessor)
+};
