@@ -163,4 +163,9 @@ void MireoProcessor::setStateInformation(const void* data, int sizeInBytes)
         tree.replaceState(juce::ValueTree::fromXml(*xml));
 }
 
+void MireoProcessor::onModelSwitch(float newModel)
+{
+    juce::ignoreUnused(newModel);
+}
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new MireoProcessor(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cardui/VuFeed.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -70,11 +72,17 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     juce::AudioProcessorValueTreeState& getTree() noexcept { return tree; }
+    cardui::VuFeed& getFeed() noexcept { return feed; }
+
+    // Called by the card's model slot after it has set "model": swaps the five
+    // per-model settings (the ones of the model left are remembered).
+    void onModelSwitch(float newModel);
 
 private:
     void run(double* const* channels, int numChannels, int numSamples);
 
     juce::AudioProcessorValueTreeState tree;
+    cardui::VuFeed feed;
     juce::AudioBuffer<double> convBuffer;
     int latency = -1;
     std::array<std::atomic<float>*, kNumParams> raw{};
