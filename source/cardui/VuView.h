@@ -1,0 +1,81 @@
+#pragma once
+
+#include "CardSpec.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace cardui
+{
+// The cartoon VU meter in the card's picture window. The background, box, scale and
+// caption are cached in an image at device resolution; needle, glints and hub are drawn
+// live over it on every paint.
+class VuView : public juce::Component
+{
+public:
+    // Layout of the meter, derived from the local bounds, shared with the theme painters.
+    struct Geo
+    {
+        juce::Rectangle<float> bounds;
+        juce::Rectangle<float> panel;
+        juce::Rectangle<float> window;
+        juce::Point<float> pivot;
+        float radius = 0.0f;
+        float floorY = 0.0f;
+    };
+
+    VuView() = default;
+    ~VuView() override;
+
+    static Geo makeGeo(juce::Rectangle<float> bounds);
+    // Needle angle in radians (0 up, clockwise positive) for a needle position.
+    static float needleAngle(double position);
+    // Caption of the scale for a meter mode.
+    static juce::String caption(int mode);
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    void paintStatic(juce::Graphics& g, bool on, int mode) const;
+    void paintLive(juce::Graphics& g) const;
+
+    // Theme backgrounds.
+    void paintSteel(juce::Graphics& g, const Geo& geo) const;
+    void paintNight(juce::Graphics& g, const Geo& geo) const;
+    void paintStorm(juce::Graphics& g, const Geo& geo) const;
+
+    // Ink routines; they read only `energy`, for the ink colour.
+    void inkP(juce::Graphics& g, const juce::Path& path, float width, float seed, float amount) const;
+    void sparkle(juce::Graphics& g, juce::Point<float> centre, float size, juce::Colour colour, float seed) const;
+    void bubble(juce::Graphics& g, juce::Point<float> centre, float radius, float seed) const;
+    void flower(juce::Graphics& g, juce::Point<float> centre, float size, juce::Colour colour, float turn) const;
+    void heart(juce::Graphics& g, juce::Point<float> centre, float size, juce::Colour colour, float seed) const;
+    void impact(juce::Graphics& g, juce::Point<float> centre, float size, float turn) const;
+
+    // Night pieces, reused by the storm.
+    void blade(juce::Graphics& g, const Geo& geo, juce::Point<float> centre, float radius, float fromDeg, float toDeg,
+               float thickness, float phase) const;
+    void darkGround(juce::Graphics& g, const Geo& geo) const;
+
+    // Storm pieces.
+    void ghostAura(juce::Graphics& g, juce::Point<float> centre, float radius, float alpha) const;
+    void ghostTail(juce::Graphics& g, juce::Point<float> top, float length, float width, float sway, float seed) const;
+    void ghostEye(juce::Graphics& g, juce::Point<float> centre, float rx, float ry, float look, float slant,
+                  float seed) const;
+    void ghostGrin(juce::Graphics& g, juce::Point<float> centre, float size, float seed) const;
+    static juce::Path cartoonBolt(juce::Point<float> from, juce::Point<float> to, float width, bool mirrored,
+                                  float seed);
+    void bolt(juce::Graphics& g, const juce::Path& outline, float glow, float seed) const;
+    void stormCloud(juce::Graphics& g, juce::Point<float> centre, float size, bool bright, float seed,
+                    bool creased) const;
+
+    std::function<float()> getNeedle;
+    std::function<int()> getMode;
+    std::function<bool()> getOn;
+    Energy energy = Energy::steel;
+    juce::Image face;
+    bool faceOn = true;
+    int faceMode = -1;
+};
+} // namespace cardui
