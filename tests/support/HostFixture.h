@@ -1,0 +1,24 @@
+#pragma once
+
+// Helpers for tests that treat the built bundles as a host does.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace hosttest
+{
+inline juce::File vst3Bundle() { return juce::File(MIREO_VST3_BUNDLE); }
+inline juce::File lv2Bundle() { return juce::File(MIREO_LV2_BUNDLE); }
+
+// A fresh instance of the bundle through JUCE's VST3 hosting, prepared for stereo.
+inline std::unique_ptr<juce::AudioPluginInstance> loadVst3(double rate = 48000.0, int block = 512)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile(found, vst3Bundle().getFullPathName());
+    if (found.isEmpty())
+        return nullptr;
+    juce::String error;
+    return format.createInstanceFromDescription(*found[0], rate, block, error);
+}
+} // namespace hosttest
