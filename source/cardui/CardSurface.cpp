@@ -1,0 +1,284 @@
+#include "cardui/CardSurface.h"
+
+#include "cardui/Ink.h"
+#include "cardui/JuceCompat.h"
+
+#include <cmath>
+
+namespace cardui
+{
+namespace
+{
+constexpr int kNumSparkles = 70;
+constexpr int kGrainLines = 420;
+const juce::Rectangle<float> kPanel(11.0f, 11.0f, 418.0f, 592.0f);
+const juce::Rectangle<float> kBody(1.5f, 1.5f, 437.0f, 611.0f);
+// Where the light rests while the pointer is away: a little up and left of centre.
+const juce::Point<float> kRestingLight(0.28f * CardSurface::kWidth, 0.18f * CardSurface::kHeight);
+
+struct FoilStop
+{
+    double at;
+    juce::uint32 colour;
+};
+
+constexpr FoilStop kFoilStops[] = {{0.06, 0xffff6fa8}, {0.185, 0xffffd36b}, {0.31, 0xff7cffb2}, {0.435, 0xff6fd3ff},
+                                   {0.56, 0xffb58cff}, {0.685, 0xffff6fa8}, {0.81, 0xffffd36b}, {0.935, 0xff7cffb2}};
+// Clear stops just after each coloured one, so striped foils fade between bands.
+constexpr double kStripeGap = 0.06;
+} // namespace
+
+CardSurface::CardSurface(juce::AudioProcessor& processor, CardSpec cardSpec, VuFeed& feed)
+{
+    meter.getNeedle = [&feed] { return feed.needle.load(); };
+    meter.getMode = [&feed] { return feed.mode.load(); };
+    meter.getOn = [&feed] { return feed.on.load(); };
+
+    spec = std::move(cardSpec);
+    meter.energy = spec.energy;
+
+    if (spec.art)
+        art = spec.art();
+    addAndMakeVisible(meterComponent());
+
+    for (const auto& r : spec.rows)
+        addAndMakeVisible(rows.add(new ParamRow(processor, r, spec.theme)));
+
+    for (const auto& s : spec.slots)
+        addAndMakeVisible(slots.add(new Slot(processor, s, spec.theme)));
+
+    juce::Random rng((juce::int64) spec.name.hashCode());
+    sparkles.reserve(kNumSparkles);
+    for (int i = 0; i < kNumSparkles; ++i)
+    {
+        Sparkle s;
+        s.x = 12.0f + rng.nextFloat() * 416.0f;
+        s.y = 12.0f + rng.nextFloat() * 590.0f;
+        s.size = 1.2f + rng.nextFloat() * 2.2f;
+        sparkles.push_back(s);
+    }
+
+    setSize((int) kWidth, (int) kHeight);
+}
+
+juce::Component& CardSurface::meterComponent() noexcept
+{
+    if (art != nullptr)
+        return *art;
+    return meter;
+}
+
+void CardSurface::resized()
+{
+    meterComponent().setBounds(26, 62, 388, 238);
+
+    const int nRows = rows.size();
+    if (nRows > 0)
+    {
+        const float h = juce::jmin(200.0f / (float) juce::jmax(nRows, 1), 60.0f);
+        const float y0 = 340.0f + (200.0f - (float) nRows * h) / 2.0f;
+        for (int i = 0; i < nRows; ++i)
+            rows[i]->setBounds(20, juce::roundToInt(y0 + (float) i * h), 400, juce::roundToInt(h));
+    }
+
+    const int nSlots = slots.size();
+    const float w = 396.0f / (float) juce::jmax(nSlots, 1);
+    for (int i = 0; i < nSlots; ++i)
+        slots[i]->setBounds(juce::roundToInt(22.0f + (float) i * w), 548, juce::roundToInt(w), 26);
+}
+
+juce::Point<float> CardSurface::lightPoint() const noexcept
+{
+    return hovering ? hoverPos : kRestingLight;
+}
+
+std::pair<juce::String, juce::String> CardSurface::headerStat() const
+{
+    if (spec.stat)
+        return spec.stat();
+
+    const float v = statSource ? statSource() : 0.0f;
+    // Small readings show as a plain zero, never "-0.0".
+    const float shown = (!std::isfinite(v) || std::abs(v) < 0.05f) ? 0.0f : -v;
+    return {juce::String(shown, 1), "GR"};
+}
+
+void CardSurface::paint(juce::Graphics& g)
+{
+    const auto& t = spec.theme;
+
+    g.setColour(t.edge);
+    g.fillRoundedRectangle(0.0f, 0.0f, kWidth, kHeight, 18.0f);
+
+    g.setGradientFill(
+        juce::ColourGradient(t.card.brighter(0.25f), 0.0f, 0.0f, t.card.darker(0.15f), kWidth, kHeight, false));
+    g.fillRoundedRectangle(kBody, 17.0f);
+
+    juce::Path panel;
+    panel.addRoundedRectangle(kPanel, 9.0f);
+    g.setGradientFill(
+        juce::ColourGradient(t.panelTop, 0.0f, kPanel.getY(), t.panelBottom, 0.0f, kPanel.getBottom(), false));
+    g.fillPath(panel);
+
+    {
+        juce::Graphics::ScopedSaveState saved(g);
+        g.reduceClipRegion(panel);
+
+        if (spec.grain)
+        {
+            // A fixed seed, so the brushed texture is the same on every paint.
+            juce::Random rng(3);
+            for (int i = 0; i < kGrainLines; ++i)
+            {
+                const float f = rng.nextFloat();
+                const auto colour = rng.nextBool() ? juce::Colours::white : juce::Colours::black;
+                const float alpha = 0.035f + rng.nextFloat() * 0.03f;
+                g.setColour(colour.withAlpha(alpha));
+                g.drawHorizontalLine((int) (kPanel.getY() + f * kPanel.getHeight()), kPanel.getX(), kPanel.getRight());
+            }
+        }
+
+        paintFoil(g, kPanel);
+    }
+
+    g.setColour(juce::Colours::black.withAlpha(0.35f));
+    g.strokePath(panel, juce::PathStrokeType(1.0f));
+
+    paintHeader(g);
+
+    // Picture window: shadow, gilt frame, then the dark line the meter sits in.
+    g.setColour(juce::Colours::black.withAlpha(0.35f));
+    g.fillRect(21.0f, 59.0f, 398.0f, 248.0f);
+    juce::ColourGradient frame(t.frameLight, 26.0f, 57.0f, t.frameDark, 414.0f, 305.0f, false);
+    frame.addColour(0.5, t.frameLight.brighter(0.3f));
+    g.setGradientFill(frame);
+    g.fillRect(21.5f, 57.5f, 397.0f, 247.0f);
+    g.setColour(juce::Colours::black.withAlpha(0.5f));
+    g.drawRect(juce::Rectangle<float>(25.5f, 61.5f, 389.0f, 239.0f), 1.0f);
+
+    juce::Path ribbon;
+    ribbon.startNewSubPath(59.0f, 309.0f);
+    ribbon.lineTo(388.0f, 309.0f);
+    ribbon.lineTo(381.0f, 326.0f);
+    ribbon.lineTo(52.0f, 326.0f);
+    ribbon.closeSubPath();
+    juce::ColourGradient plate(t.plateLight, 52.0f, 0.0f, t.plateDark, 388.0f, 0.0f, false);
+    plate.addColour(0.5, t.plateLight.brighter(0.25f));
+    g.setGradientFill(plate);
+    g.fillPath(ribbon);
+    g.setColour(juce::Colours::black.withAlpha(0.25f));
+    g.strokePath(ribbon, juce::PathStrokeType(0.7f));
+    g.setColour(t.plateInk);
+    g.setFont(gill(11.0f, "SemiBold Italic"));
+    g.drawText(spec.number + "   " + (spec.subtitle ? spec.subtitle() : juce::String()),
+               juce::Rectangle<float>(52.0f, 309.0f, 336.0f, 17.0f), juce::Justification::centred, false);
+
+    g.setColour(t.rule);
+    for (int i = 1; i < rows.size(); ++i)
+        g.drawHorizontalLine(rows[i]->getY(), 36.0f, 404.0f);
+
+    g.setColour(t.rule.withMultipliedAlpha(1.6f));
+    g.drawHorizontalLine(544, 24.0f, 416.0f);
+    g.drawHorizontalLine(578, 24.0f, 416.0f);
+    for (int i = 1; i < slots.size(); ++i)
+        g.drawVerticalLine(slots[i]->getX(), 551.0f, 571.0f);
+
+    g.setColour(t.inkSoft);
+    g.setFont(gill(9.5f, "SemiBold"));
+    g.drawText(spec.illustrator, juce::Rectangle<float>(26.0f, 582.0f, 150.0f, 11.0f), juce::Justification::centredLeft,
+               false);
+    g.setFont(gill(9.5f, "Regular"));
+    g.drawText(spec.setNumber + juce::String(juce::CharPointer_UTF8("  \xe2\x97\x86")),
+               juce::Rectangle<float>(26.0f, 593.0f, 150.0f, 11.0f), juce::Justification::centredLeft, false);
+
+    g.setColour(t.rule);
+    g.drawRoundedRectangle(173.0f, 581.0f, 244.0f, 24.0f, 3.0f, 0.8f);
+    g.setColour(t.ink.withAlpha(0.85f));
+    g.setFont(gill(9.4f, "Italic"));
+    g.drawFittedText(spec.flavour, {176, 582, 238, 22}, juce::Justification::centredLeft, 2, 1.0f);
+}
+
+void CardSurface::paintHeader(juce::Graphics& g)
+{
+    const auto& t = spec.theme;
+
+    juce::Path badge;
+    badge.startNewSubPath(22.0f, 16.0f);
+    badge.lineTo(74.0f, 16.0f);
+    badge.lineTo(68.0f, 30.0f);
+    badge.lineTo(22.0f, 30.0f);
+    badge.closeSubPath();
+    g.setGradientFill(juce::ColourGradient(t.plateLight.brighter(0.2f), 22.0f, 0.0f, t.plateDark, 74.0f, 0.0f, false));
+    g.fillPath(badge);
+    g.setColour(t.plateInk);
+    g.setFont(gill(10.5f, "Bold Italic"));
+    g.drawText(spec.stage, juce::Rectangle<float>(22.0f, 16.0f, 46.0f, 14.0f), juce::Justification::centred, false);
+
+    g.setColour(t.ink);
+    g.setFont(gill(31.0f, "Bold"));
+    g.drawText(spec.name, juce::Rectangle<float>(24.0f, 26.0f, 250.0f, 34.0f), juce::Justification::centredLeft, false);
+
+    drawEnergy(g, {406.0f, 42.0f}, 14.0f, spec.energy);
+
+    const auto [figure, unit] = headerStat();
+    const auto figureFont = gill(32.0f, "Bold");
+    const auto unitFont = gill(12.5f, "Bold");
+    g.setColour(t.ink);
+    g.setFont(figureFont);
+    g.drawText(figure, juce::Rectangle<float>(276.0f, 24.0f, 110.0f, 36.0f), juce::Justification::centredRight, false);
+
+    const float f = compat::stringWidth(figureFont, figure);
+    const float u = juce::jmax(compat::stringWidth(unitFont, unit) + 2.0f, 27.0f);
+    g.setFont(unitFont);
+    g.drawText(unit, juce::Rectangle<float>(386.0f - f - 3.0f - u, 37.0f, u, 16.0f), juce::Justification::bottomRight,
+               false);
+}
+
+void CardSurface::paintFoil(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const auto light = lightPoint();
+    const float shift = (light.x / kWidth - 0.5f) * 260.0f + (light.y / kHeight - 0.5f) * 120.0f;
+
+    const bool striped = hasStripedFoil(spec.energy);
+    const float strength = striped ? 0.15f : 0.13f;
+    const juce::Colour clear(0x00ffffff);
+    juce::ColourGradient foil(clear, area.getX() - 200.0f + shift, area.getY(), clear, area.getRight() + 200.0f + shift,
+                              area.getBottom(), false);
+    for (const auto& stop : kFoilStops)
+    {
+        foil.addColour(stop.at, juce::Colour(stop.colour).withAlpha(strength));
+        if (striped)
+            foil.addColour(stop.at + kStripeGap, juce::Colour(stop.colour).withAlpha(0.0f));
+    }
+    g.setGradientFill(foil);
+    g.fillRect(area);
+
+    const float sparkleAlpha = hovering ? 0.85f : 0.4f;
+    for (const auto& s : sparkles)
+    {
+        const float d = light.getDistanceFrom({s.x, s.y});
+        const float alpha = juce::jlimit(0.0f, 1.0f, 1.0f - d / 190.0f) * sparkleAlpha;
+        if (alpha <= 0.01f)
+            continue;
+
+        juce::Path star;
+        star.addStar({s.x, s.y}, 4, 0.25f * s.size, 1.6f * s.size, 0.0f);
+        g.setColour(juce::Colours::white.withAlpha(alpha));
+        g.fillPath(star);
+    }
+}
+
+void CardSurface::paintOverChildren(juce::Graphics& g)
+{
+    juce::Path body;
+    body.addRoundedRectangle(kBody, 17.0f);
+    g.reduceClipRegion(body);
+
+    const auto light = lightPoint();
+    const float alpha = hovering ? 0.13f : 0.07f;
+    g.setGradientFill(juce::ColourGradient(juce::Colours::white.withAlpha(alpha), light,
+                                           juce::Colours::white.withAlpha(0.0f), light.translated(230.0f, 230.0f),
+                                           true));
+    g.fillAll();
+}
+} // namespace cardui
