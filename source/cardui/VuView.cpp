@@ -1,0 +1,334 @@
+#include "cardui/VuView.h"
+
+#include "cardui/Ink.h"
+#include "cardui/VuHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cardui
+{
+using namespace vu;
+
+namespace
+{
+constexpr float kPi = juce::MathConstants<float>::pi;
+constexpr float kScaleEnd = 0.820304811f;  // +3 VU, 47 degrees right of vertical
+constexpr float kZeroVu = 0.3411887288f;   // the 0 VU mark
+constexpr float kSignAngle = 0.960304811f; // the signs sit 0.14 rad beyond the scale ends
+const juce::Colour kRed(0xffe2352b);
+
+bool darkFace(Energy e)
+{
+    return e == Energy::night || e == Energy::storm;
+}
+
+float dbAngle(double db)
+{
+    return VuView::needleAngle(std::pow(10.0, db / 20.0) / 1.4125);
+}
+} // namespace
+
+VuView::~VuView() = default;
+
+VuView::Geo VuView::makeGeo(juce::Rectangle<float> b)
+{
+    Geo geo;
+    geo.bounds = b;
+    const float x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
+    geo.panel = {x + 0.17f * w, y + 0.06f * h, 0.66f * w, 0.77f * h - 5.0f};
+    const auto& p = geo.panel;
+    geo.window = {p.getX() + 14.0f, p.getY() + 13.0f, std::max(p.getWidth() - 28.0f, 0.0f),
+                  std::max(std::max(p.getHeight() - 26.0f, 0.0f) - 10.0f, 0.0f)};
+    const auto& wnd = geo.window;
+    geo.pivot = {wnd.getX() + wnd.getWidth() / 2.0f, wnd.getY() + wnd.getHeight() + 1.0f};
+    geo.radius = 0.74f * wnd.getHeight();
+    geo.floorY = y + 0.83f * h;
+    return geo;
+}
+
+float VuView::needleAngle(double position)
+{
+    return (float) (position * 1.640609622001648 - 0.820304811000824);
+}
+
+juce::String VuView::caption(int mode)
+{
+    switch (mode)
+    {
+    case 1:
+        return "GAIN REDUCTION";
+    case 2:
+        return "OUTPUT  +4";
+    case 3:
+        return "OUTPUT  +10";
+    case 4:
+        return "OUTPUT";
+    case 5:
+        return "OUTPUT  +8";
+    default:
+        return "METER OFF";
+    }
+}
+
+void VuView::resized()
+{
+    face = juce::Image();
+}
+
+void VuView::paint(juce::Graphics& g)
+{
+    const bool on = getOn ? getOn() : true;
+    const int mode = getMode ? getMode() : 1;
+
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const float s = std::max(g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+    const int iw = std::max(juce::roundToInt(w * s), 1);
+    const int ih = std::max(juce::roundToInt(h * s), 1);
+
+    if (!face.isValid() || on != faceOn || mode != faceMode || face.getWidth() != iw || face.getHeight() != ih)
+    {
+        juce::Image image(juce::Image::ARGB, iw, ih, true);
+        {
+            juce::Graphics ig(image);
+            // An empty component keeps its 1 by 1 image blank rather than dividing by zero.
+            if (w > 0.0f && h > 0.0f)
+            {
+                ig.addTransform(juce::AffineTransform::scale((float) iw / w, (float) ih / h));
+                paintStatic(ig, on, mode);
+            }
+        }
+        face = image;
+        faceOn = on;
+        faceMode = mode;
+    }
+
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+        g.drawImageTransformed(face, juce::AffineTransform::scale(w / (float) iw, h / (float) ih));
+    }
+
+    paintLive(g);
+}
+
+void VuView::paintStatic(juce::Graphics& g, bool on, int mode) const
+{
+    const auto geo = makeGeo(getLocalBounds().toFloat());
+    const auto& panel = geo.panel;
+    const auto& wnd = geo.window;
+    const bool dark = darkFace(energy);
+    const auto ink = meterInk(energy);
+
+    if (energy == Energy::night)
+        paintNight(g, geo);
+    else if (energy == Energy::storm)
+        paintStorm(g, geo);
+    else
+        paintSteel(g, geo);
+
+    const juce::Colour body(dark ? 0xff2c2936 : 0xffd7dcea);
+    const juce::Colour rim(dark ? 0xff17151d : 0xffa4aac4);
+    const auto highlight = dark ? juce::Colour(0xffc9adff).withAlpha(0.55f) : juce::Colours::white.withAlpha(0.9f);
+
+    // Cast shadow.
+    g.setColour(dark ? juce::Colour(0xff7a5cff).withAlpha(0.16f) : juce::Colours::black.withAlpha(0.14f));
+    const float shadowW = 1.04f * panel.getWidth();
+    g.fillEllipse(panel.getCentreX() + 6.0f - shadowW / 2.0f, geo.floorY + 3.0f - 7.0f, shadowW, 14.0f);
+
+    // Feet.
+    const float feetLeft[2] = {panel.getX() + 0.22f * panel.getWidth() - 17.0f,
+                               panel.getX() + 0.78f * panel.getWidth() - 17.0f};
+    const float feetSeed[2] = {2.86f, 10.14f};
+    for (int i = 0; i < 2; ++i)
+    {
+        juce::Path foot;
+        foot.addRoundedRectangle(feetLeft[i], panel.getBottom() - 8.0f, 34.0f, 14.0f, 7.0f);
+        g.setColour(rim);
+        g.fillPath(foot);
+        crescent(g, foot, -3.0f, -3.0f, rim.darker(0.35f));
+        inkP(g, foot, 2.4f, feetSeed[i], 0.3f);
+    }
+
+    // Body.
+    juce::Path box;
+    box.addRoundedRectangle(panel, 24.0f);
+    g.setColour(body);
+    g.fillPath(box);
+    crescent(g, box, -7.0f, -7.0f, rim);
+    if (dark)
+        crescent(g, box, 3.0f, 3.0f, holo(panel.getTopLeft(), panel.getBottomRight(), 0.85f, false, 0.1f));
+
+    // Corner highlight.
+    {
+        juce::Path hl;
+        hl.startNewSubPath(panel.getX() + 6.5f, panel.getY() + 54.0f);
+        hl.lineTo(panel.getX() + 6.5f, panel.getY() + 24.0f);
+        hl.addCentredArc(panel.getX() + 24.0f, panel.getY() + 24.0f, 17.5f, 17.5f, 0.0f, -kPi / 2.0f, 0.0f, false);
+        hl.lineTo(panel.getX() + 78.0f, panel.getY() + 6.5f);
+        g.setColour(highlight);
+        g.strokePath(hl, softStroke(3.2f));
+    }
+
+    // Ornaments on the screw line.
+    const float screwY = (wnd.getBottom() + panel.getBottom()) / 2.0f;
+    if (energy == Energy::storm)
+    {
+        drawEnergy(g, {wnd.getX() + 17.0f, screwY}, 8.0f, Energy::storm);
+        drawEnergy(g, {wnd.getRight() - 17.0f, screwY}, 8.0f, Energy::storm);
+    }
+    else if (energy == Energy::night)
+    {
+        for (float cx : {wnd.getX() + 17.0f, wnd.getRight() - 17.0f})
+        {
+            juce::Path ring = circle({cx, screwY}, 6.5f);
+            ring.addPath(circle({cx, screwY}, 3.2f));
+            ring.setUsingNonZeroWinding(false);
+            g.setColour(juce::Colour(0xffffd23f));
+            g.fillPath(ring);
+            crescent(g, ring, -1.5f, -1.5f, juce::Colour(0xffd9a514));
+            inkP(g, ring, 1.4f, cx, 0.1f);
+        }
+    }
+    else
+    {
+        for (float cx : {wnd.getX() + 14.0f, wnd.getRight() - 14.0f})
+        {
+            const auto screw = circle({cx, screwY}, 4.5f);
+            g.setColour(body.brighter(0.25f));
+            g.fillPath(screw);
+            crescent(g, screw, -1.5f, -1.5f, rim);
+            inkP(g, screw, 1.6f, cx, 0.15f);
+            g.setColour(ink);
+            g.drawLine(cx - 2.6f, screwY + 1.2f, cx + 2.6f, screwY - 1.2f, 1.5f);
+        }
+        for (float mx : {wnd.getCentreX() - 0.27f * wnd.getWidth(), wnd.getCentreX() + 0.27f * wnd.getWidth()})
+        {
+            g.setColour(juce::Colour(0xffff9fb8).withAlpha(0.9f));
+            g.fillEllipse(mx - 15.0f, screwY - 5.0f, 30.0f, 10.0f);
+            g.setColour(juce::Colour(0xffe56f8f));
+            for (float k : {-7.0f, 0.0f, 7.0f})
+                g.drawLine(mx + k - 1.5f, screwY + 2.5f, mx + k + 1.5f, screwY - 2.5f, 1.4f);
+        }
+    }
+
+    inkP(g, box, 3.2f, 1.0f, 0.6f);
+
+    // Scale window.
+    juce::Path windowPath;
+    windowPath.addRoundedRectangle(wnd, 12.0f);
+    g.setColour(juce::Colour(on ? 0xfff6e8c2 : 0xffb7ae99));
+    g.fillPath(windowPath);
+    crescent(g, windowPath, 0.0f, 8.0f, juce::Colour(on ? 0xffe2cb93 : 0xff9f9682));
+
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(windowPath);
+        const auto pivot = geo.pivot;
+        const float radius = geo.radius;
+
+        if (on)
+        {
+            const float lw = 0.78f * wnd.getWidth(), lh = 0.5f * wnd.getHeight();
+            g.setColour(juce::Colour(0xfffff7df));
+            g.fillEllipse(wnd.getCentreX() - lw / 2.0f, wnd.getBottom() - lh / 2.0f, lw, lh);
+        }
+
+        juce::Path redArc, redZone;
+        redArc.addCentredArc(pivot.x, pivot.y, radius + 6.0f, radius + 6.0f, 0.0f, kZeroVu, kScaleEnd, true);
+        softStroke(7.0f).createStrokedPath(redZone, redArc);
+        g.setColour(kRed);
+        g.fillPath(redZone);
+        inkP(g, redZone, 1.5f, 8.0f, 0.2f);
+
+        juce::Path scale;
+        scale.addCentredArc(pivot.x, pivot.y, radius, radius, 0.0f, -kScaleEnd, kScaleEnd, true);
+        inkP(g, scale, 2.6f, 6.0f, 0.35f);
+
+        g.setColour(ink);
+        for (double db : {-20.0, -10.0, -7.0, -5.0, -3.0, -2.0, -1.0, 0.0, 1.0, 2.0, 3.0})
+        {
+            const float a = dbAngle(db);
+            g.drawLine(juce::Line<float>(polar(pivot, radius - 1.0f, a), polar(pivot, radius + 10.0f, a)), 2.6f);
+        }
+        for (double db : {-15.0, -8.5, -6.0, -4.0, -2.5, -1.5, -0.5, 0.5, 1.5, 2.5})
+        {
+            const float a = dbAngle(db);
+            g.drawLine(juce::Line<float>(polar(pivot, radius - 1.0f, a), polar(pivot, radius + 5.5f, a)), 1.8f);
+        }
+
+        g.setFont(rounded(13.0f));
+        for (int db : {-20, -10, -7, -5, -3, -1, 0, 1, 2, 3})
+        {
+            const auto at = polar(pivot, radius + 19.0f, dbAngle(db));
+            g.setColour(db > 0 ? kRed.darker(0.15f) : ink);
+            g.drawText(juce::String(std::abs(db)), juce::Rectangle<float>(34.0f, 16.0f).withCentre(at),
+                       juce::Justification::centred, false);
+        }
+
+        g.setFont(rounded(20.0f));
+        g.setColour(ink);
+        g.drawText(juce::String(juce::CharPointer_UTF8("\xe2\x80\x93")),
+                   juce::Rectangle<float>(30.0f, 24.0f).withCentre(polar(pivot, radius + 4.0f, -kSignAngle)),
+                   juce::Justification::centred, false);
+        g.setColour(kRed);
+        g.drawText("+", juce::Rectangle<float>(30.0f, 24.0f).withCentre(polar(pivot, radius + 4.0f, kSignAngle)),
+                   juce::Justification::centred, false);
+
+        g.setFont(rounded(10.5f));
+        g.setColour(ink.withAlpha(0.7f));
+        g.drawText(caption(mode),
+                   juce::Rectangle<float>(wnd.getX(), pivot.y - 0.4f * radius - 7.0f, wnd.getWidth(), 14.0f),
+                   juce::Justification::centred, false);
+    }
+
+    inkP(g, windowPath, 3.0f, 3.0f, 0.6f);
+}
+
+void VuView::paintLive(juce::Graphics& g) const
+{
+    const double v = getNeedle ? getNeedle() : 0.0f;
+    const auto geo = makeGeo(getLocalBounds().toFloat());
+    const auto& wnd = geo.window;
+    const auto pivot = geo.pivot;
+    const auto ink = meterInk(energy);
+
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        juce::Path clip;
+        clip.addRoundedRectangle(wnd.getX() + 1.5f, wnd.getY() + 1.5f, std::max(wnd.getWidth() - 3.0f, 0.0f),
+                                 std::max(wnd.getHeight() - 3.0f, 0.0f), 11.0f);
+        g.reduceClipRegion(clip);
+
+        const auto needle = segment(pivot, polar(pivot, geo.radius + 11.0f, needleAngle(v)));
+        g.setColour(juce::Colours::black.withAlpha(0.16f));
+        g.strokePath(needle, softStroke(4.8f), juce::AffineTransform::translation(3.5f, 2.5f));
+        g.setColour(ink);
+        g.strokePath(needle, softStroke(4.8f));
+        g.setColour(juce::Colour(0xffe8352b));
+        g.strokePath(needle, softStroke(2.1f));
+
+        g.setColour(juce::Colours::white.withAlpha(0.85f));
+        g.drawLine(wnd.getX() + 10.0f, wnd.getY() + 32.0f, wnd.getX() + 27.0f, wnd.getY() + 12.0f, 4.5f);
+        g.drawLine(wnd.getX() + 18.0f, wnd.getY() + 38.0f, wnd.getX() + 30.0f, wnd.getY() + 24.0f, 2.5f);
+    }
+
+    const auto hub = circle(pivot, 14.0f);
+    g.setColour(juce::Colour(0xfff7f5ef));
+    g.fillPath(hub);
+    juce::Path top;
+    top.addPieSegment(pivot.x - 14.0f, pivot.y - 14.0f, 28.0f, 28.0f, -kPi / 2.0f, kPi / 2.0f, 0.0f);
+    g.setColour(juce::Colour(0xffe3262b));
+    g.fillPath(top);
+    crescent(g, hub, -3.0f, -3.0f, juce::Colours::black.withAlpha(0.2f));
+    crescent(g, hub, 2.5f, 2.5f, juce::Colours::white.withAlpha(0.45f));
+    g.setColour(ink);
+    g.drawLine(pivot.x - 14.0f, pivot.y, pivot.x + 14.0f, pivot.y, 3.0f);
+    g.setColour(juce::Colour(0xfff7f5ef));
+    g.fillEllipse(pivot.x - 5.0f, pivot.y - 5.0f, 10.0f, 10.0f);
+    g.setColour(ink);
+    g.drawEllipse(pivot.x - 5.0f, pivot.y - 5.0f, 10.0f, 10.0f, 2.2f);
+    g.drawEllipse(pivot.x - 2.3f, pivot.y - 2.3f, 4.6f, 4.6f, 1.0f);
+    inkP(g, hub, 2.6f, 9.0f, 0.3f);
+}
+} // namespace cardui
