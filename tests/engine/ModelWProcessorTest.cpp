@@ -182,6 +182,25 @@ TEST(ModelWStatic, HeldLevelSettlesOnTheCurve)
     }
 }
 
+TEST(ModelWStatic, BallisticsSetSwitchesAtHalfwayThroughTheCrossFade)
+{
+    // First step from rest: each stage moves by its attack coefficient toward the
+    // cross-faded curve value (16.5452682 dB at 0.49, 16.57367 dB at 0.5).
+    const struct
+    {
+        double lambda, grDb;
+    } cases[] = {
+        {0.49, 0.04684840405932581}, // compress attack times and weights
+        {0.5, 0.033992802024669734}, // limit attack times and weights
+    };
+    for (const auto& c : cases)
+    {
+        Processor proc;
+        proc.prepare(48000.0, 2, 0);
+        EXPECT_NEAR(proc.stepGain(20.0, c.lambda), c.grDb, 1e-12) << c.lambda;
+    }
+}
+
 TEST(ModelWStatic, ReleaseSpeedsUpWithHeldReduction)
 {
     Processor proc;
@@ -282,6 +301,52 @@ TEST(ModelWOutput, LowLevelWetPathMatchesItsFilters)
                         response(highPass1(4.337264, fs), w);
     EXPECT_NEAR(measured.real(), expect.real(), 1e-5 * std::abs(expect));
     EXPECT_NEAR(measured.imag(), expect.imag(), 1e-5 * std::abs(expect));
+}
+
+TEST(ModelWOutput, FirstSampleThroughTheOutputStage)
+{
+    // From rest every filter section passes b0 x, so one sample can be followed by hand:
+    // high-band lift, makeup and reduction gain, curvature, output EQ and high-pass.
+    const double fs = 48000.0;
+    const double makeup = std::pow(10.0, 7.06 / 20.0); // "gain" 0.5
+    const auto expected = [&](double x, double gainNow, double grDb)
+    {
+        const double g = std::pow(10.0, -grDb / 20.0);
+        const double a = lookup(kGK, kCoef + 101, kBandN, grDb);
+        const double h = highPass1(14408.37, fs).b0 * x;
+        const double y = (a * h + x) * (gainNow * g);
+        const double b = 0.05152263;
+        const double r = std::sqrt(y * y + b * b);
+        const double even = std::pow(r, 1.45031) - std::pow(b, 1.45031);
+        const double odd = std::pow(r, 0.03093664) - std::pow(b, 0.03093664);
+        const double z = y + 0.007376603 * even + 0.1308977 * y * odd;
+        return highPass1(4.337264, fs).b0 * (peaking(9670.297, 1.945968, -1.523044, fs).b0 * z);
+    };
+
+    for (double x : {0.5, -0.5, 1.5, -0.02, 1e-3})
+    {
+        SCOPED_TRACE(x);
+        {
+            Processor proc;
+            proc.prepare(fs, 1, 0);
+            Buffer buf(1, std::vector<double>(1, x));
+            processRange(proc, buf, 0, 1, params(0.3, 0.5, 0.5, 1.0));
+            const double want = expected(x, makeup, proc.getGrDb());
+            EXPECT_NEAR(buf[0][0], want, 1e-12 * std::abs(want));
+        }
+        {
+            // Silent with "gain" 0 first, then "gain" 0.5: the first sample of the
+            // ramp carries 1/2400 of the new makeup gain.
+            Processor proc;
+            proc.prepare(fs, 1, 0);
+            Buffer buf(1, std::vector<double>(100, 0.0));
+            processRange(proc, buf, 0, 100, params(0.3, 0.0, 0.5, 1.0));
+            buf[0][0] = x;
+            processRange(proc, buf, 0, 1, params(0.3, 0.5, 0.5, 1.0));
+            const double want = expected(x, makeup / 2400.0, proc.getGrDb());
+            EXPECT_NEAR(buf[0][0], want, 1e-12 * std::abs(want));
+        }
+    }
 }
 
 TEST(ModelWMix, GainZeroSilencesTheWetPath)
