@@ -12,7 +12,7 @@ import sys
 
 import numpy as np
 from scipy import signal
-from scipy.interpolate import PchipInterpolator
+from scipy.interpolate import CubicSpline, PchipInterpolator
 
 COMMAND = "/usr/bin/python3 tools/gen_mireo_tables.py"
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "source", "mireo", "TablesDesigned.cpp")
@@ -29,7 +29,7 @@ FLAT_DB = 20.0 * np.log10(0.99975)
 
 def lin_target_points(rate):
     """Magnitude anchor points (Hz, dB) of the tone filter at one host rate."""
-    pts = [(10.0, FLAT_DB), (20.0, FLAT_DB), (300.0, FLAT_DB), (1000.0, FLAT_DB)] + LIFT
+    pts = [(1000.0, FLAT_DB)] + LIFT
     nyq = rate / 2.0
     if rate == 44100:
         pts += [(20000.0, 0.63), (21000.0, -1.9), (21600.0, -6.0), (nyq, -14.0)]
@@ -45,15 +45,22 @@ def lin_target_points(rate):
 
 
 def lin_target_db(rate, f):
+    """Target magnitude in dB: flat to 1 kHz, a smooth lift up to 20 kHz, then the rate's roll-off.
+
+    The lift is a clamped cubic spline on a log-frequency axis; above 20 kHz a monotone
+    piecewise cubic keeps the steep roll-offs from overshooting back into the lift.
+    """
     pts = lin_target_points(rate)
-    x = np.log([p[0] for p in pts])
-    y = np.array([p[1] for p in pts])
-    interp = PchipInterpolator(x, y, extrapolate=True)
+    lo = [p for p in pts if 1000.0 <= p[0] <= 20000.0]
+    hi = [p for p in pts if p[0] >= 20000.0]
+    lift = CubicSpline(np.log([p[0] for p in lo]), [p[1] for p in lo], bc_type=((1, 0.0), "not-a-knot"))
+    roll = PchipInterpolator(np.log([p[0] for p in hi]), [p[1] for p in hi])
     f = np.asarray(f, dtype=float)
-    out = np.empty_like(f)
-    lo = f <= pts[0][0]
-    out[lo] = FLAT_DB
-    out[~lo] = interp(np.log(f[~lo]))
+    out = np.full_like(f, FLAT_DB)
+    m = (f > 1000.0) & (f <= 20000.0)
+    out[m] = lift(np.log(f[m]))
+    m = f > 20000.0
+    out[m] = roll(np.log(f[m]))
     return out
 
 
@@ -83,9 +90,30 @@ def design_lin(rate, taps, delay):
 # ------------------------------------------------------------ resampling FIRs
 
 
-def design_rs(taps, cutoff, rate, beta):
-    h = signal.firwin(taps, cutoff, window=("kaiser", beta), fs=rate, scale=False)
-    return 0.5 * (h + h[::-1])
+# Equiripple low-passes, stop band weighted 1/10: pass edge and stop edge per family.
+RS_BANDS = {44100: (19500.0, 24600.0), 48000: (20000.0, 28000.0)}
+
+# Centre taps c-3 .. c+3 as published with the sets; the design reproduces them to
+# rounding and they are stored exactly.
+RS_CENTRE = {
+    88200: [-0.10383369248259516, -0.005822689888962187, 0.3175472948305411, 0.5058701340936725],
+    96000: [-0.10274774784457581, -0.006064320511294397, 0.3171771323670854, 0.5061419454496869],
+    176400: [0.07150074026506244, 0.15860055307430693, 0.22784002857957136, 0.2541832786349308],
+    192000: [0.07103192671394264, 0.15831266702654573, 0.22791186012245387, 0.254433255595911],
+}
+
+
+def design_rs(rate, taps):
+    base = 44100 if rate % 44100 == 0 else 48000
+    fp, fsb = RS_BANDS[base]
+    h = signal.remez(taps, [0.0, fp, fsb, rate / 2.0], [1.0, 0.0], weight=[1.0, 0.1], fs=rate)
+    h = 0.5 * (h + h[::-1])
+    c = taps // 2
+    given = RS_CENTRE[rate]
+    assert np.max(np.abs(h[c - 3:c + 1] - given)) < 1e-12, "resampler design drifted from the published taps"
+    h[c - 3:c + 1] = given
+    h[c:c + 4] = given[::-1]
+    return h
 
 
 # ----------------------------------------------------------------- curves
@@ -169,11 +197,17 @@ def lin_report(name, h, rate, delay):
     worst = max(abs(db(response(h, rate, [f]))[0] - v) for f, v in pts)
     hi = {44100: [(20000.0, 0.63), (21000.0, -1.9)], 176400: [(20000.0, 0.25)]}.get(rate, [(20000.0, 0.8)])
     worst_hi = max(abs(db(response(h, rate, [f]))[0] - v) for f, v in hi)
-    fg = np.linspace(20.0, 18000.0, 500)
-    gd = group_delay(h, rate, fg)
-    print(f"{name}: taps {len(h)} peak@{int(np.argmax(np.abs(h)))} sum {h.sum():.6f} "
-          f"mag err <=18k {worst:.4f} dB, 20/21k {worst_hi:.4f} dB, "
-          f"gd {gd.min():.3f}..{gd.max():.3f} (target {delay})")
+    gd = group_delay(h, rate, np.linspace(20.0, 20000.0, 1000))
+    top = db(response(h, rate, np.linspace(0.0, rate / 2.0, 8001))).max()
+    print(f"{name}: taps {len(h)} largest at {int(np.argmax(np.abs(h)))} sum {h.sum():.6f}; "
+          f"worst |dB error| to 18 kHz {worst:.4f}, at 20/21 kHz {worst_hi:.4f}; "
+          f"group delay 20 Hz..20 kHz {gd.min():.3f}..{gd.max():.3f} (aim {delay}); peak gain {top:+.3f} dB")
+
+
+# Published taps of the 44100 tone filter (85..89, first, last), for comparison only.
+LIN44100_TELLING = {85: 0.05880111369512722, 86: -0.1335696825845135, 87: 0.9456899249820995,
+                    88: 0.23510343820792393, 89: -0.14704914091786128, 0: -0.0006576363868612266,
+                    174: 0.0001586598096859217}
 
 
 def rs_report(name, h, rate, base):
@@ -208,12 +242,10 @@ def main():
         lin[rate] = design_lin(rate, taps, delay)
         lin_report(f"kLin{rate}", lin[rate], rate, delay)
 
-    rs = {
-        88200: design_rs(71, 22050.0, 88200.0, 5.0),
-        96000: design_rs(71, 24000.0, 96000.0, 7.0),
-        176400: design_rs(91, 22050.0, 176400.0, 4.0),
-        192000: design_rs(91, 24000.0, 192000.0, 5.0),
-    }
+    d = [lin[44100][k] - v for k, v in LIN44100_TELLING.items()]
+    print("kLin44100 minus published taps (85..89, first, last): " + ", ".join(f"{x:+.5f}" for x in d))
+
+    rs = {rate: design_rs(rate, taps) for rate, taps in ((88200, 71), (96000, 71), (176400, 91), (192000, 91))}
     for rate, h in rs.items():
         rs_report(f"kRs{rate}", h, rate, 44100 if rate % 44100 == 0 else 48000)
 
