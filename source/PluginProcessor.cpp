@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "mireow/Coef.h"
+
 #include <cmath>
 
 const std::array<const char*, MireoProcessor::kNumParams> MireoProcessor::kIds = {
@@ -99,12 +101,22 @@ bool MireoProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 
 void MireoProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
 {
-    juce::ignoreUnused(sampleRate);
     const int nOut = std::max(1, getTotalNumOutputChannels());
     const int m = std::max(1, maximumBlockSize);
+
+    engineU.prepare(sampleRate, nOut);
     if (convBuffer.getNumChannels() != nOut || convBuffer.getNumSamples() != m)
         convBuffer.setSize(nOut, m);
-    latency = 0;
+    latency = engineU.getLatency();
+
+    // Model W runs on a copy and is delayed to line up with model U.
+    engineW.prepare(sampleRate, nOut, latency);
+    if (wBuffer.getNumChannels() != nOut || wBuffer.getNumSamples() != m)
+        wBuffer.setSize(nOut, m);
+    modelPos = value(kModel) >= 0.5f ? 1.0 : 0.0;
+    modelStep = 1.0 / std::max(0.02 * sampleRate, 1.0);
+
+    feed.prepare(sampleRate);
     setLatencySamples(latency);
 }
 
@@ -144,9 +156,108 @@ void MireoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBu
     }
 }
 
+mireo::Params MireoProcessor::readParams() const noexcept
+{
+    mireo::Params p;
+    p.peak = static_cast<double>(value(kPeak));
+    p.gain = static_cast<double>(value(kGain));
+    p.emph = static_cast<double>(value(kEmph));
+    p.mix = static_cast<double>(value(kMix));
+    p.mode = value(kMode) >= 0.5f ? 1 : 0;
+    p.power = value(kPower) >= 0.5f;
+    p.bypass = value(kBypass) >= 0.5f;
+    return p;
+}
+
+namespace
+{
+// Model W position whose calibrated dial shows the same reading as model U's dial.
+double dialToW(double x, const double* disp)
+{
+    const double k = juce::jlimit(0.0, 100.0, 112.1417 * x - 6.0708);
+    int c = 99;
+    for (int j = 0; j <= 98; ++j)
+    {
+        if (k <= disp[j + 1])
+        {
+            c = j;
+            break;
+        }
+    }
+    const double span = disp[c + 1] - disp[c];
+    const double f = span > 0.0 ? (k - disp[c]) / span : 0.0;
+    return (c + f) / 100.0;
+}
+} // namespace
+
+mireow::Params MireoProcessor::wParams(const mireo::Params& p) noexcept
+{
+    mireow::Params w;
+    w.peak = dialToW(p.peak, mireow::kPeakDisp);
+    w.gain = dialToW(p.gain, mireow::kGainDisp);
+    // Model W counts emphasis the way the display shows it.
+    w.emph = p.emph < 0.0 ? 1.0 : 1.0 - std::min(p.emph, 1.0);
+    w.mix = p.mix;
+    w.mode = p.mode;
+    w.power = p.power;
+    w.bypass = p.bypass;
+    return w;
+}
+
 void MireoProcessor::run(double* const* channels, int numChannels, int numSamples)
 {
-    juce::ignoreUnused(channels, numChannels, numSamples);
+    const mireo::Params p = readParams();
+
+    // Model W works on a copy of the input; model U then overwrites the host's channels.
+    if (wBuffer.getNumChannels() < numChannels || wBuffer.getNumSamples() < numSamples)
+        wBuffer.setSize(std::max(numChannels, 1), numSamples, false, false, true);
+    for (int c = 0; c < numChannels; ++c)
+        std::copy(channels[c], channels[c] + numSamples, wBuffer.getWritePointer(c));
+
+    engineU.process(channels, numChannels, numSamples, p);
+    engineW.process(wBuffer.getArrayOfWritePointers(), numChannels, numSamples, wParams(p));
+
+    const bool toW = value(kModel) >= 0.5f;
+    const double target = toW ? 1.0 : 0.0;
+    if (toW && modelPos == 1.0)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            std::copy(wBuffer.getReadPointer(c), wBuffer.getReadPointer(c) + numSamples, channels[c]);
+    }
+    else if (modelPos != target)
+    {
+        for (int s = 0; s < numSamples; ++s)
+        {
+            if (target > modelPos)
+                modelPos = std::min(modelPos + modelStep, target);
+            else
+                modelPos = std::max(modelPos - modelStep, target);
+            const double w = 0.5 - 0.5 * std::cos(juce::MathConstants<double>::pi * modelPos);
+            for (int c = 0; c < numChannels; ++c)
+            {
+                const double a = channels[c][s];
+                const double b = wBuffer.getReadPointer(c)[s];
+                channels[c][s] = a + (b - a) * w;
+            }
+        }
+    }
+
+    const double grDb = modelPos >= 0.5 ? -engineW.getGrDb() : engineU.getGrDb();
+
+    const float v = value(kMeter);
+    double level = 0.0;
+    const int count = numChannels * numSamples;
+    if ((v < 0.25f || v >= 0.75f) && count > 0)
+    {
+        double sum = 0.0;
+        for (int c = 0; c < numChannels; ++c)
+            for (int s = 0; s < numSamples; ++s)
+                sum += std::abs(channels[c][s]);
+        level = sum / count;
+    }
+    const int meterMode = v < 0.25f ? 3 : (v < 0.75f ? 1 : 2);
+    const double g = (grDb < 0.0 && value(kBypass) < 0.5f) ? grDb : 0.0;
+    feed.block(meterMode, value(kPower) >= 0.5f, g, level, numSamples);
 }
 
 void MireoProcessor::getStateInformation(juce::MemoryBlock& destData)
@@ -165,7 +276,35 @@ void MireoProcessor::setStateInformation(const void* data, int sizeInBytes)
 
 void MireoProcessor::onModelSwitch(float newModel)
 {
-    juce::ignoreUnused(newModel);
+    const bool toW = newModel >= 0.5f;
+    struct Remembered
+    {
+        const char* id;
+        float defaultU, defaultW;
+    };
+    static constexpr Remembered kRemembered[] = {{"peak", 0.277466f, 0.46434f},
+                                                 {"gain", 0.321869f, 0.41084f},
+                                                 {"emph", 1.0f, 0.5f},
+                                                 {"mix", 1.0f, 1.0f},
+                                                 {"mode", 0.0f, 0.0f}};
+
+    auto left = tree.state.getOrCreateChildWithName(toW ? "memU" : "memW", nullptr);
+    for (const auto& r : kRemembered)
+        if (auto* param = tree.getParameter(r.id))
+            left.setProperty(r.id, static_cast<double>(param->getValue()), nullptr);
+
+    const auto entered = tree.state.getChildWithName(toW ? "memW" : "memU");
+    for (const auto& r : kRemembered)
+    {
+        if (auto* param = tree.getParameter(r.id))
+        {
+            const float v = entered.hasProperty(r.id) ? static_cast<float>(entered[r.id])
+                                                      : (toW ? r.defaultW : r.defaultU);
+            param->beginChangeGesture();
+            param->setValueNotifyingHost(v);
+            param->endChangeGesture();
+        }
+    }
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new MireoProcessor(); }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "cardui/VuFeed.h"
+#include "mireo/Params.h"
+#include "mireo/Processor.h"
+#include "mireow/Params.h"
+#include "mireow/Processor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -71,8 +75,13 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
+    // Model U's snapshot of the parameters, and model W's translation of it.
+    mireo::Params readParams() const noexcept;
+    static mireow::Params wParams(const mireo::Params& p) noexcept;
+
     juce::AudioProcessorValueTreeState& getTree() noexcept { return tree; }
     cardui::VuFeed& getFeed() noexcept { return feed; }
+    double getModelPos() const noexcept { return modelPos; }
 
     // Called by the card's model slot after it has set "model": swaps the five
     // per-model settings (the ones of the model left are remembered).
@@ -81,10 +90,17 @@ public:
 private:
     void run(double* const* channels, int numChannels, int numSamples);
 
+    float value(ParamIndex i) const noexcept { return raw[(size_t) i]->load(); }
+
     juce::AudioProcessorValueTreeState tree;
+    mireo::Processor engineU;
+    mireow::Processor engineW;
     cardui::VuFeed feed;
     juce::AudioBuffer<double> convBuffer;
+    juce::AudioBuffer<double> wBuffer;
     int latency = -1;
+    double modelPos = 0.0;  // 0 = all U, 1 = all W
+    double modelStep = 0.0; // per sample
     std::array<std::atomic<float>*, kNumParams> raw{};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MireoProcessor)
