@@ -37,11 +37,11 @@ double Processor::DelayLine::push(double x) noexcept
     if (delay == 0)
         return x;
     const int size = static_cast<int>(buf.size());
-    buf[pos] = x;
+    buf[static_cast<size_t>(pos)] = x;
     int r = pos - delay;
     if (r < 0)
         r += size;
-    const double y = buf[r];
+    const double y = buf[static_cast<size_t>(r)];
     if (++pos == size)
         pos = 0;
     return y;
