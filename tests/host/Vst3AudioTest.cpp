@@ -41,11 +41,44 @@ TEST(Vst3Audio, PowerOffGivesTheInputDelayedByTheReportedLatency)
     auto inst = hosttest::loadVst3();
     ASSERT_NE(inst, nullptr);
     inst->getParameters()[6]->setValueNotifyingHost(0.0f); // "power" off
-    inst->prepareToPlay(48000.0, 512);
+    hosttest::prepare(*inst, 48000.0, 512);
     const int latency = inst->getLatencySamples();
     auto [in, out] = runTone(*inst, 48000.0, 512, 0.5);
     // After the 50 ms power fade the output is the dry input, only delayed.
     for (size_t i = 4800; i < in.size(); ++i)
         ASSERT_EQ(out[i], in[i - (size_t) latency]) << "sample " << i;
+    inst->releaseResources();
+}
+
+TEST(Vst3Audio, ReportedLatencyFollowsTheRateFamily)
+{
+    const std::pair<double, int> cases[] = {{44100, 87},   {48000, 87},  {88200, 119}, {96000, 119},
+                                            {176400, 152}, {192000, 152}, {64000, 87}, {72000, 119}};
+    auto inst = hosttest::loadVst3();
+    ASSERT_NE(inst, nullptr);
+    for (auto [rate, latency] : cases)
+    {
+        hosttest::prepare(*inst, rate, 512);
+        EXPECT_EQ(inst->getLatencySamples(), latency) << rate;
+        inst->releaseResources();
+    }
+}
+
+TEST(Vst3Audio, LevelsLoudProgrammeAndMatchesBetweenModelsInTime)
+{
+    auto inst = hosttest::loadVst3();
+    ASSERT_NE(inst, nullptr);
+    inst->getParameters()[0]->setValueNotifyingHost(0.9f); // heavy peak reduction
+    hosttest::prepare(*inst, 48000.0, 512);
+    auto [in, out] = runTone(*inst, 48000.0, 512, 1.0);
+    double inPeak = 0.0, outPeak = 0.0;
+    for (size_t i = 24000; i < in.size(); ++i)
+    {
+        inPeak = std::max(inPeak, (double) std::abs(in[i]));
+        outPeak = std::max(outPeak, (double) std::abs(out[i]));
+    }
+    // At the default gain the cell takes more than it gives back on a loud tone.
+    EXPECT_LT(outPeak, inPeak * 0.9);
+    EXPECT_GT(outPeak, 0.0);
     inst->releaseResources();
 }

@@ -21,4 +21,13 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadVst3(double rate = 48000.0
     juce::String error;
     return format.createInstanceFromDescription(*found[0], rate, block, error);
 }
+// Prepares as a host does. JUCE's VST3 host reads the latency before activating the
+// component and learns the new value from the plug-in's restart request, which arrives
+// on the message thread; let it through.
+inline void prepare(juce::AudioPluginInstance& inst, double rate, int block)
+{
+    inst.setRateAndBufferSizeDetails(rate, block);
+    inst.prepareToPlay(rate, block);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+}
 } // namespace hosttest
