@@ -56,7 +56,6 @@ juce::Path wobble(const juce::Path& path, float amount, float seed)
     juce::Path out;
     juce::PathFlatteningIterator it(path, juce::AffineTransform(), 0.4f);
     float s = 0.0f;
-    int subPath = -1;
     while (it.next())
     {
         const juce::Point<float> p1(it.x1, it.y1), p2(it.x2, it.y2);
@@ -65,11 +64,9 @@ juce::Path wobble(const juce::Path& path, float amount, float seed)
         const juce::Point<float> n =
             len > 0.0f ? juce::Point<float>(-delta.y / len, delta.x / len) : juce::Point<float>();
 
-        if (it.subPathIndex != subPath)
-        {
-            subPath = it.subPathIndex;
+        // The iterator's index counts segments within a sub-path: 0 marks the first.
+        if (it.subPathIndex == 0)
             out.startNewSubPath(p1 + n * offset(s));
-        }
 
         const int steps = std::max((int) std::floor(len / 4.0f), 1);
         for (int i = 1; i <= steps; ++i)
