@@ -24,6 +24,13 @@ inline double clamp01(double v) noexcept
     return v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v;
 }
 
+// A NaN from a misbehaving host counts as the bottom of the control's range, so no
+// lookup runs off its table and no filter state is poisoned for good.
+inline double orZero(double v) noexcept
+{
+    return std::isnan(v) ? 0.0 : v;
+}
+
 // Output stage: asymmetric soft clipper with unity slope at both knees.
 constexpr double kKneePos = 0.9915888728904924;
 constexpr double kKneeNeg = 0.4807555061155449;
@@ -79,7 +86,7 @@ Processor::Processor() : set(rateTab(44100.0)) {}
 
 double Processor::makeupGain(double v) noexcept
 {
-    if (v <= 0.0935)
+    if (!(v > 0.0935))
         return 0.0;
     if (v <= 0.094)
         return fromDb(-67.37);
@@ -90,6 +97,7 @@ double Processor::makeupGain(double v) noexcept
 
 double Processor::driveDb(double v) noexcept
 {
+    v = orZero(v);
     if (v < 0.17499900000000002)
         // Below the table, twice the slope of its first segment.
         return ((0.17500000000000002 - v) * 1.7832767903532982 / -0.024999999999999994) * 2.0 + -43.960492910077946;
@@ -176,11 +184,12 @@ void Processor::prepare(double sampleRate, int numChannels)
 
 void Processor::process(double* const* channels, int numChannels, int numSamples, const Params& p) noexcept
 {
-    const double m = makeupGain(p.gain);
-    const double dDb = driveDb(p.peak);
+    const double peak = orZero(p.peak);
+    const double m = makeupGain(orZero(p.gain));
+    const double dDb = driveDb(peak);
     const double dLin = dDb <= -199.0 ? 0.0 : fromDb(dDb);
-    const double mix = clamp01(p.mix);
-    const double h = clamp01(p.emph);
+    const double mix = clamp01(orZero(p.mix));
+    const double h = clamp01(orZero(p.emph));
     const double mode = p.mode != 0 ? 1.0 : 0.0;
     const double power = p.power ? 1.0 : 0.0;
 
@@ -193,7 +202,7 @@ void Processor::process(double* const* channels, int numChannels, int numSamples
         modeR.jump(mode);
         powerR.jump(power);
         driveDbNow = dDb;
-        lastPeak = p.peak;
+        lastPeak = peak;
         lastBypass = p.bypass;
         firstBlock = false;
         emphFrom = emphTo = emphasisTriple(h);
@@ -206,9 +215,9 @@ void Processor::process(double* const* channels, int numChannels, int numSamples
     modeR.set(mode);
     powerR.set(power);
 
-    if (p.peak != lastPeak)
+    if (peak != lastPeak)
     {
-        lastPeak = p.peak;
+        lastPeak = peak;
         peakR.set(dLin);
     }
 
@@ -294,12 +303,10 @@ void Processor::baseStep(int n) noexcept
     if (driveDbNow != colourDrive || std::isnan(driveDbNow))
     {
         colourDrive = driveDbNow;
-        double L;
-        if (driveDbNow <= -43.96)
-            L = -13.999979023588887;
-        else if (driveDbNow >= -0.009)
+        double L = -13.999979023588887;
+        if (driveDbNow >= -0.009)
             L = 1.1355722805882509;
-        else
+        else if (driveDbNow > -43.96)
             L = breakpoint(kColT, kColLE, kColN, driveDbNow);
         colour = std::exp(L);
     }
@@ -315,12 +322,10 @@ void Processor::baseStep(int n) noexcept
     ripple = (ratio - prevRatio) * hpFactor + hpPole * ripple;
     prevRatio = ratio;
 
-    double q;
+    double q = 0.837; // also for a NaN reduction: never looked up
     if (Y >= -Y)
         q = 0.0;
-    else if (Y <= -40.0)
-        q = 0.837;
-    else
+    else if (Y > -40.0)
         q = breakpoint(kRipG, kRipS, kRipN, -Y);
 
     const double G = fromDb(Y - q * ripple);

@@ -543,3 +543,32 @@ TEST(ProcessorU, RepreparingStartsAfresh)
     EXPECT_EQ(a, b);
     EXPECT_EQ(reused.getGrDb(), fresh.getGrDb());
 }
+
+TEST(ProcessorU, NanControlsCountAsTheBottomOfTheirRange)
+{
+    const double nan = std::nan("");
+    mireo::Params bad;
+    bad.peak = nan;
+    bad.gain = nan;
+    bad.mix = nan;
+    bad.emph = nan;
+    mireo::Params bottom;
+    bottom.peak = 0.0;
+    bottom.gain = 0.0;
+    bottom.mix = 0.0;
+    bottom.emph = 0.0;
+    EXPECT_EQ(mireo::Processor::makeupGain(nan), 0.0);
+    EXPECT_EQ(mireo::Processor::driveDb(nan), mireo::Processor::driveDb(0.0));
+
+    mireo::Processor a, b;
+    a.prepare(44100, 2);
+    b.prepare(44100, 2);
+    const Buffers x = noise(2, 4000, 40, 0.9);
+    Buffers ya = x, yb = x;
+    run(a, ya, 0, 2000, mireo::Params{});
+    run(b, yb, 0, 2000, mireo::Params{});
+    run(a, ya, 2000, 2000, bad);
+    run(b, yb, 2000, 2000, bottom);
+    EXPECT_EQ(ya, yb);
+    EXPECT_EQ(a.getGrDb(), b.getGrDb());
+}
