@@ -17,7 +17,6 @@ from scipy.interpolate import CubicSpline, PchipInterpolator
 COMMAND = "/usr/bin/python3 tools/gen_mireo_tables.py"
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "source", "mireo", "TablesDesigned.cpp")
 
-# ---------------------------------------------------------------- tone filters
 
 # Treble lift shared by every rate up to 18 kHz (Hz, dB).
 LIFT = [(3000.0, 0.017), (5000.0, 0.054), (8000.0, 0.146), (10000.0, 0.236), (12000.0, 0.349),
@@ -87,9 +86,6 @@ def design_lin(rate, taps, delay):
     return h
 
 
-# ------------------------------------------------------------ resampling FIRs
-
-
 # Equiripple low-passes, stop band weighted 1/10: pass edge and stop edge per family.
 RS_BANDS = {44100: (19500.0, 24600.0), 48000: (20000.0, 28000.0)}
 
@@ -115,8 +111,6 @@ def design_rs(rate, taps):
     h[c:c + 4] = given[::-1]
     return h
 
-
-# ----------------------------------------------------------------- curves
 
 CURVE_ROWS = [
     (-70, 0.0, 0.0), (-65, -0.00267937516, -0.00282831338), (-60, -0.00336419697, -0.00421618999),
@@ -161,9 +155,6 @@ def design_curve(col, first_nonzero, tail_from=None, tail_slope=None):
     for k in knots:  # rows exactly as given
         c[k[0]] = k[1]
     return c
-
-
-# ----------------------------------------------------------------- analysis
 
 
 def response(h, rate, f):
@@ -221,14 +212,8 @@ def rs_report(name, h, rate, base):
           f"stop {stop:.2f} dB centre {np.array2string(h[c - 3:c + 4], precision=8)}")
 
 
-# ----------------------------------------------------------------- output
-
-
-def fmt_array(name, values, comment=None):
-    lines = []
-    if comment:
-        lines.append(f"// {comment}")
-    lines.append(f"const double {name}[{len(values)}] = {{")
+def fmt_array(name, values):
+    lines = [f"const double {name}[{len(values)}] = {{"]
     for k in range(0, len(values), 4):
         lines.append("    " + " ".join(f"{repr(float(v))}," for v in values[k:k + 4]))
     lines.append("};")
@@ -251,6 +236,8 @@ def main():
 
     c0 = design_curve(1, 1081, tail_from=2.0, tail_slope=0.0280089)
     c1 = design_curve(2, 1080)
+    for c in (c0, c1):
+        assert np.all(np.diff(c) <= 0.0), "static curve rises"
     for name, c in (("kCurve0", c0), ("kCurve1", c1)):
         print(f"{name}: first non-zero {int(np.argmax(c != 0.0))} last {c[-1]} "
               f"monotonic {bool(np.all(np.diff(c) <= 0.0))}")
