@@ -2,6 +2,7 @@
 
 #include "mireo/RateTab.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,8 +20,8 @@ struct DoubledHistory
 
     void push(double v) noexcept
     {
-        buf[pos] = v;
-        buf[pos + n] = v;
+        buf[static_cast<size_t>(pos)] = v;
+        buf[static_cast<size_t>(pos + n)] = v;
         pos = pos + 1 == n ? 0 : pos + 1;
     }
 
@@ -42,11 +43,11 @@ struct DelayLine
     {
         if (d == 0)
             return v;
-        buf[i] = v;
+        buf[static_cast<size_t>(i)] = v;
         int r = i - d;
         if (r < 0)
             r += d + 1;
-        const double out = buf[r];
+        const double out = buf[static_cast<size_t>(r)];
         i = i + 1 == d + 1 ? 0 : i + 1;
         return out;
     }
