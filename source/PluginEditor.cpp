@@ -4,10 +4,12 @@
 
 namespace
 {
-bool isModelW(const std::atomic<float>* model)
+// Reads the parameter itself rather than the tree's raw value: the tree updates that
+// copy in a listener of its own, which may run after the row's watch has already asked.
+bool isModelW(const juce::RangedAudioParameter* model)
 {
     // NaN compares false, so it reads as U like everything below 0.5.
-    return model != nullptr && model->load() >= 0.5f;
+    return model != nullptr && model->getValue() >= 0.5f;
 }
 
 cardui::Theme steelTheme()
@@ -33,7 +35,7 @@ cardui::Theme steelTheme()
 juce::AudioProcessorEditor* MireoProcessor::createEditor()
 {
     using cardui::Energy;
-    const std::atomic<float>* model = tree.getRawParameterValue("model");
+    const juce::RangedAudioParameter* model = tree.getParameter("model");
 
     cardui::CardSpec card;
     card.theme = steelTheme();

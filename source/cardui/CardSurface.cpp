@@ -13,8 +13,8 @@ constexpr int kNumSparkles = 70;
 constexpr int kGrainLines = 420;
 const juce::Rectangle<float> kPanel(11.0f, 11.0f, 418.0f, 592.0f);
 const juce::Rectangle<float> kBody(1.5f, 1.5f, 437.0f, 611.0f);
-// Where the light rests while the pointer is away: a little up and left of centre.
-const juce::Point<float> kRestingLight(0.28f * CardSurface::kWidth, 0.18f * CardSurface::kHeight);
+// Where the light rests while the pointer is away: (0.28, 0.18) of the card.
+const juce::Point<float> kRestingLight(123.2f, 110.52f);
 
 struct FoilStop
 {
@@ -187,9 +187,9 @@ void CardSurface::paint(juce::Graphics& g)
     g.setFont(gill(9.5f, "SemiBold"));
     g.drawText(spec.illustrator, juce::Rectangle<float>(26.0f, 582.0f, 150.0f, 11.0f), juce::Justification::centredLeft,
                false);
-    g.setFont(gill(9.5f, "Regular"));
-    g.drawText(spec.setNumber + juce::String(juce::CharPointer_UTF8("  \xe2\x97\x86")),
-               juce::Rectangle<float>(26.0f, 593.0f, 150.0f, 11.0f), juce::Justification::centredLeft, false);
+    compat::drawText(g, spec.setNumber + juce::String(juce::CharPointer_UTF8("  \xe2\x97\x86")),
+                     juce::Rectangle<float>(26.0f, 593.0f, 150.0f, 11.0f), juce::Justification::centredLeft,
+                     gill(9.5f, "Regular"), t.inkSoft);
 
     g.setColour(t.rule);
     g.drawRoundedRectangle(173.0f, 581.0f, 244.0f, 24.0f, 3.0f, 0.8f);

@@ -62,4 +62,29 @@ inline float stringWidth(const juce::Font& font, const juce::String& text)
     glyphs.addLineOfText(font, text, 0.0f, 0.0f);
     return glyphs.getBoundingBox(0, -1, true).getWidth();
 }
+// True when the font's own face draws c, rather than its missing-glyph box.
+inline bool hasGlyph(const juce::Font& font, juce::juce_wchar c)
+{
+    if (juce::CharacterFunctions::isWhitespace(c))
+        return true;
+    auto face = font.getTypefacePtr();
+    juce::Path glyph, missing;
+    face->getOutlineForGlyph((int) c, glyph);
+    face->getOutlineForGlyph(0x10ffff, missing); // a noncharacter: always the missing glyph
+    return glyph.toString() != missing.toString();
+}
+
+// g.drawText for one line, taking each character the font lacks from the default
+// sans face, as newer JUCE does by itself.
+inline void drawText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                     juce::Justification justification, const juce::Font& font, juce::Colour colour)
+{
+    const auto fallback = compat::font({}, font.getHeight(), font.getTypefaceStyle());
+    juce::AttributedString line;
+    line.setJustification(justification);
+    line.setWordWrap(juce::AttributedString::none);
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+        line.append(juce::String::charToString(*p), hasGlyph(font, *p) ? font : fallback, colour);
+    line.draw(g, area);
+}
 } // namespace cardui::compat
