@@ -10,8 +10,8 @@ const std::array<const char*, MireoProcessor::kNumParams> MireoProcessor::kIds =
 const std::array<const char*, MireoProcessor::kNumParams> MireoProcessor::kNames = {
     "Peak Reduct", "Gain", "Comp/Limit", "Emphasis", "Meter", "Mix", "Power", "Master Bypass", "Model"};
 
-const std::array<float, MireoProcessor::kNumParams> MireoProcessor::kDefaults = {
-    0.277466f, 0.321869f, 0.0f, 1.0f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f};
+const std::array<float, MireoProcessor::kNumParams> MireoProcessor::kDefaults = {0.277466f, 0.321869f, 0.0f, 1.0f, 0.5f,
+                                                                                 1.0f,      1.0f,      0.0f, 0.0f};
 
 namespace
 {
@@ -37,7 +37,10 @@ juce::String MireoProcessor::knobText(float value, int)
     return roundedText(112.1417 * static_cast<double>(value) - 6.0708);
 }
 
-juce::String MireoProcessor::modeText(float value, int) { return value < 0.5f ? "Comp" : "Limit"; }
+juce::String MireoProcessor::modeText(float value, int)
+{
+    return value < 0.5f ? "Comp" : "Limit";
+}
 
 juce::String MireoProcessor::emphText(float value, int)
 {
@@ -51,16 +54,25 @@ juce::String MireoProcessor::meterText(float value, int)
     return value < 0.75f ? "GR" : "+4dB";
 }
 
-juce::String MireoProcessor::mixText(float value, int) { return roundedText(percent(value)); }
+juce::String MireoProcessor::mixText(float value, int)
+{
+    return roundedText(percent(value));
+}
 
-juce::String MireoProcessor::onOffText(float value, int) { return value < 0.5f ? "Off" : "On"; }
+juce::String MireoProcessor::onOffText(float value, int)
+{
+    return value < 0.5f ? "Off" : "On";
+}
 
-juce::String MireoProcessor::modelText(float value, int) { return value < 0.5f ? "U" : "W"; }
+juce::String MireoProcessor::modelText(float value, int)
+{
+    return value < 0.5f ? "U" : "W";
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout MireoProcessor::createLayout()
 {
     using TextFn = juce::String (*)(float, int);
-    static constexpr TextFn textFns[kNumParams] = {knobText, knobText, modeText,  emphText, meterText,
+    static constexpr TextFn textFns[kNumParams] = {knobText, knobText,  modeText,  emphText, meterText,
                                                    mixText,  onOffText, onOffText, modelText};
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -204,8 +216,47 @@ mireow::Params MireoProcessor::wParams(const mireo::Params& p) noexcept
     return w;
 }
 
+namespace
+{
+bool allFinite(const double* const* channels, int numChannels, int numSamples) noexcept
+{
+    // inf * 0 and NaN * 0 are NaN, so one sum tells whether any sample is not finite.
+    double probe = 0.0;
+    for (int c = 0; c < numChannels; ++c)
+        for (int s = 0; s < numSamples; ++s)
+            probe += channels[c][s] * 0.0;
+    return probe == 0.0;
+}
+} // namespace
+
+bool MireoProcessor::refuseNonFinite(double* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (allFinite(channels, numChannels, numSamples))
+        return false;
+    // A NaN or infinity would stay in the filters and the cell for good: the block goes
+    // out silent and both models start again from silence on the next block.
+    for (int c = 0; c < numChannels; ++c)
+        std::fill(channels[c], channels[c] + numSamples, 0.0);
+    engineU.resetSignal();
+    engineW.reset();
+    modelPos = value(kModel) >= 0.5f ? 1.0 : 0.0;
+    return true;
+}
+
+int MireoProcessor::meterMode() const noexcept
+{
+    const float v = value(kMeter);
+    return v < 0.25f ? 3 : (v < 0.75f ? 1 : 2); // "+10dB", gain reduction, "+4dB"
+}
+
 void MireoProcessor::run(double* const* channels, int numChannels, int numSamples)
 {
+    if (refuseNonFinite(channels, numChannels, numSamples))
+    {
+        feed.block(meterMode(), value(kPower) >= 0.5f, 0.0, 0.0, numSamples);
+        return;
+    }
+
     const mireo::Params p = readParams();
 
     // Model W works on a copy of the input; model U then overwrites the host's channels.
@@ -242,6 +293,13 @@ void MireoProcessor::run(double* const* channels, int numChannels, int numSample
         }
     }
 
+    // Finite input can still overflow inside (samples near the largest double).
+    if (refuseNonFinite(channels, numChannels, numSamples))
+    {
+        feed.block(meterMode(), value(kPower) >= 0.5f, 0.0, 0.0, numSamples);
+        return;
+    }
+
     const double grDb = modelPos >= 0.5 ? -engineW.getGrDb() : engineU.getGrDb();
 
     const float v = value(kMeter);
@@ -255,9 +313,8 @@ void MireoProcessor::run(double* const* channels, int numChannels, int numSample
                 sum += std::abs(channels[c][s]);
         level = sum / count;
     }
-    const int meterMode = v < 0.25f ? 3 : (v < 0.75f ? 1 : 2);
     const double g = (grDb < 0.0 && value(kBypass) < 0.5f) ? grDb : 0.0;
-    feed.block(meterMode, value(kPower) >= 0.5f, g, level, numSamples);
+    feed.block(meterMode(), value(kPower) >= 0.5f, g, level, numSamples);
 }
 
 void MireoProcessor::getStateInformation(juce::MemoryBlock& destData)
@@ -298,8 +355,8 @@ void MireoProcessor::onModelSwitch(float newModel)
     {
         if (auto* param = tree.getParameter(r.id))
         {
-            const float v = entered.hasProperty(r.id) ? static_cast<float>(entered[r.id])
-                                                      : (toW ? r.defaultW : r.defaultU);
+            const float v =
+                entered.hasProperty(r.id) ? static_cast<float>(entered[r.id]) : (toW ? r.defaultW : r.defaultU);
             param->beginChangeGesture();
             param->setValueNotifyingHost(v);
             param->endChangeGesture();
@@ -307,4 +364,7 @@ void MireoProcessor::onModelSwitch(float newModel)
     }
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new MireoProcessor(); }
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new MireoProcessor();
+}

@@ -89,6 +89,8 @@ public:
 
 private:
     void run(double* const* channels, int numChannels, int numSamples);
+    int meterMode() const noexcept;
+    bool refuseNonFinite(double* const* channels, int numChannels, int numSamples) noexcept;
 
     float value(ParamIndex i) const noexcept { return raw[(size_t) i]->load(); }
 

@@ -46,6 +46,11 @@ void Detector::MaxQueue::setCapacity(int capacity)
     cap = std::max(capacity, 1);
     val.assign(static_cast<size_t>(cap), 0.0);
     idx.assign(static_cast<size_t>(cap), 0);
+    empty();
+}
+
+void Detector::MaxQueue::empty() noexcept
+{
     head = 0;
     count = 0;
     next = 0;
@@ -77,37 +82,44 @@ double Detector::MaxQueue::push(double v) noexcept
 void Detector::prepare(double baseRate)
 {
     fs = baseRate;
+    memoryRise = 1.0 - std::exp(-1.0 / (0.031137952965759202 * fs));
+    memoryFall = 1.0 - std::exp(-1.0 / (0.005271052103682148 * fs));
+    peakRate = 4.0 * fs;
+    envRelease = 1.0 - std::exp(-1.0 / (peakRate * 8.877667808184963e-05));
+    coef3ms = 1.0 - std::exp(-1.0 / (0.003 * fs));
+    coef20ms = 1.0 - std::exp(-1.0 / (0.02 * fs));
+    maxWindow = static_cast<int32_t>(std::lround(0.006 * fs));
+    minWindow = static_cast<int32_t>(std::max(std::lround(0.0005 * fs), 1L));
+    for (auto& q : queues)
+        q.setCapacity(maxWindow + 2);
+    reset();
+}
+
+void Detector::reset() noexcept
+{
     output = 0.0;
     std::fill(std::begin(attack), std::end(attack), 0.0);
     std::fill(std::begin(release), std::end(release), 0.0);
     memory = 0.0;
     releaseScale = 1.0;
-    memoryRise = 1.0 - std::exp(-1.0 / (0.031137952965759202 * fs));
-    memoryFall = 1.0 - std::exp(-1.0 / (0.005271052103682148 * fs));
     refreshCountdown = 0;
-    peakRate = 4.0 * fs;
-    envRelease = 1.0 - std::exp(-1.0 / (peakRate * 8.877667808184963e-05));
     for (auto& e : env)
         std::fill(std::begin(e), std::end(e), 0.0);
     std::fill(std::begin(z), std::end(z), 0.0);
     fastLevel = heldLevel = 0.0;
-    coef3ms = 1.0 - std::exp(-1.0 / (0.003 * fs));
     for (auto& row : peaks)
         for (auto& p : row)
             p = TPeak{};
     std::fill(std::begin(eighth), std::end(eighth), 0.0);
     linkedEighth = 0.0;
     spread = 0.0;
-    coef20ms = 1.0 - std::exp(-1.0 / (0.02 * fs));
     std::fill(std::begin(prevMain), std::end(prevMain), 0.0);
     std::fill(std::begin(lastSignChange), std::end(lastSignChange), 0);
     counter = 0;
-    maxWindow = static_cast<int32_t>(std::lround(0.006 * fs));
-    minWindow = static_cast<int32_t>(std::max(std::lround(0.0005 * fs), 1L));
     std::fill(std::begin(holdWindow), std::end(holdWindow), maxWindow);
     for (auto& q : queues)
     {
-        q.setCapacity(maxWindow + 2);
+        q.empty();
         q.w = maxWindow;
     }
     lastTarget = 0.0;

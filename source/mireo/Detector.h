@@ -26,10 +26,13 @@ public:
         int64_t next = 0;
 
         void setCapacity(int capacity);
+        void empty() noexcept;
         double push(double v) noexcept;
     };
 
     void prepare(double baseRate);
+    // Back to the state prepare leaves, without allocating.
+    void reset() noexcept;
 
     double side(const double* mainIn, const double* satIn, const double* capIn, int n, double drive,
                 double blend) noexcept;

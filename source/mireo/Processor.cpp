@@ -151,6 +151,16 @@ void Processor::setEmphasis(const EmphTriple& e) noexcept
     emphasisCoefficients(e, static_cast<double>(set.baseRate), emph);
 }
 
+void Processor::resetSignal() noexcept
+{
+    for (auto& c : chans)
+        c.reset();
+    detector.reset();
+    s6 = s8 = hold = 0.0;
+    prevRatio = 1.0;
+    ripple = 0.0;
+}
+
 void Processor::prepare(double sampleRate, int numChannels)
 {
     set = rateTab(sampleRate);

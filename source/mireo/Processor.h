@@ -42,6 +42,10 @@ public:
     void prepare(double sampleRate, int numChannels);
     void process(double* const* channels, int numChannels, int numSamples, const Params& p) noexcept;
 
+    // Clears the audio held in histories, filters, detector and ripple without
+    // allocating; parameter ramps and control caches keep their values.
+    void resetSignal() noexcept;
+
     int getLatency() const noexcept { return set.latency; }
     double getGrDb() const noexcept { return detector.output; }
 

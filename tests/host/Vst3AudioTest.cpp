@@ -52,8 +52,8 @@ TEST(Vst3Audio, PowerOffGivesTheInputDelayedByTheReportedLatency)
 
 TEST(Vst3Audio, ReportedLatencyFollowsTheRateFamily)
 {
-    const std::pair<double, int> cases[] = {{44100, 87},   {48000, 87},  {88200, 119}, {96000, 119},
-                                            {176400, 152}, {192000, 152}, {64000, 87}, {72000, 119}};
+    const std::pair<double, int> cases[] = {{44100, 87},   {48000, 87},   {88200, 119}, {96000, 119},
+                                            {176400, 152}, {192000, 152}, {64000, 87},  {72000, 119}};
     auto inst = hosttest::loadVst3();
     ASSERT_NE(inst, nullptr);
     for (auto [rate, latency] : cases)

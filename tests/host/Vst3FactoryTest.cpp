@@ -23,7 +23,7 @@ struct Module
         if (handle == nullptr)
             return;
         using Entry = bool (*)(void*);
-        using GetFactory = Steinberg::IPluginFactory* (*)();
+        using GetFactory = Steinberg::IPluginFactory* (*) ();
         if (auto entry = reinterpret_cast<Entry>(dlsym(handle, "ModuleEntry")))
             entry(handle);
         if (auto get = reinterpret_cast<GetFactory>(dlsym(handle, "GetPluginFactory")))
@@ -108,10 +108,14 @@ TEST(Vst3Instance, ParametersAsTheHostSeesThem)
         float def;
         const char* text;
     };
-    const Expected expected[] = {{"Peak Reduct", 0.277466f, "25"}, {"Gain", 0.321869f, "30"},
-                                 {"Comp/Limit", 0.0f, "Comp"},     {"Emphasis", 1.0f, "0"},
-                                 {"Meter", 0.5f, "GR"},            {"Mix", 1.0f, "100"},
-                                 {"Power", 1.0f, "On"},            {"Master Bypass", 0.0f, "Off"},
+    const Expected expected[] = {{"Peak Reduct", 0.277466f, "25"},
+                                 {"Gain", 0.321869f, "30"},
+                                 {"Comp/Limit", 0.0f, "Comp"},
+                                 {"Emphasis", 1.0f, "0"},
+                                 {"Meter", 0.5f, "GR"},
+                                 {"Mix", 1.0f, "100"},
+                                 {"Power", 1.0f, "On"},
+                                 {"Master Bypass", 0.0f, "Off"},
                                  {"Model", 0.0f, "U"}};
     const auto& params = inst->getParameters();
     ASSERT_EQ(params.size(), 9);

@@ -11,7 +11,10 @@
 
 namespace
 {
-void setParam(MireoProcessor& p, int index, float v) { p.getParameters()[index]->setValueNotifyingHost(v); }
+void setParam(MireoProcessor& p, int index, float v)
+{
+    p.getParameters()[index]->setValueNotifyingHost(v);
+}
 
 // Programme-like stereo test signal: tones and noise bursts at changing levels.
 juce::AudioBuffer<double> programme(double rate, int numSamples, int channels = 2, unsigned seed = 7)
@@ -24,8 +27,7 @@ juce::AudioBuffer<double> programme(double rate, int numSamples, int channels = 
         const double t = i / rate;
         const double level = (static_cast<int>(t * 8.0) % 3 == 0) ? 0.6 : 0.08;
         for (int c = 0; c < channels; ++c)
-            b.setSample(c, i,
-                        level * (0.7 * std::sin(2 * M_PI * (220.0 + 110.0 * c) * t) + 0.2 * noise(rng)));
+            b.setSample(c, i, level * (0.7 * std::sin(2 * M_PI * (220.0 + 110.0 * c) * t) + 0.2 * noise(rng)));
     }
     return b;
 }
@@ -45,9 +47,9 @@ void runBlocks(MireoProcessor& proc, juce::AudioBuffer<double>& b, int block)
 
 TEST(AudioPath, ReportedLatencyByRate)
 {
-    const std::pair<double, int> cases[] = {{44100, 87},  {48000, 87},  {88200, 119}, {96000, 119},
-                                            {176400, 152}, {192000, 152}, {46050, 87},  {32000, 87},
-                                            {64000, 87},  {72000, 119}, {384000, 152}, {22050, 87}};
+    const std::pair<double, int> cases[] = {{44100, 87},   {48000, 87},   {88200, 119},  {96000, 119},
+                                            {176400, 152}, {192000, 152}, {46050, 87},   {32000, 87},
+                                            {64000, 87},   {72000, 119},  {384000, 152}, {22050, 87}};
     for (auto [rate, latency] : cases)
     {
         MireoProcessor proc;
@@ -334,4 +336,50 @@ TEST(AudioPath, PrepareWithoutARateFallsBackSafely)
     runBlocks(proc, x, 512);
     for (int i = 0; i < x.getNumSamples(); ++i)
         ASSERT_TRUE(std::isfinite(x.getSample(0, i)));
+}
+
+TEST(AudioPath, NonFiniteInputSilencesTheBlockAndRecoversOnTheNext)
+{
+    const double bad[] = {std::nan(""), INFINITY, -INFINITY, 1e308 * 10.0};
+    for (int model = 0; model < 2; ++model)
+        for (double b : bad)
+        {
+            MireoProcessor proc, clean;
+            for (auto* p : {&proc, &clean})
+            {
+                setParam(*p, MireoProcessor::kModel, (float) model);
+                setParam(*p, MireoProcessor::kPeak, 0.8f);
+                p->prepareToPlay(48000.0, 512);
+            }
+            auto x = programme(48000.0, 512 * 40);
+            auto y = x;
+            x.setSample(1, 512 * 10 + 77, b);
+            juce::MidiBuffer midi;
+            for (int blk = 0; blk < 40; ++blk)
+            {
+                juce::AudioBuffer<double> v(x.getArrayOfWritePointers(), 2, blk * 512, 512);
+                proc.processBlock(v, midi);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 512; ++i)
+                        ASSERT_TRUE(std::isfinite(v.getSample(c, i))) << b << " block " << blk;
+                if (blk == 10)
+                    EXPECT_EQ(v.getMagnitude(0, 512), 0.0);
+            }
+            // Afterwards the output is the same as that of a fresh instance fed the same
+            // signal from the block after the bad one: the bad sample left nothing behind.
+            setParam(clean, MireoProcessor::kModel, (float) model);
+            for (int blk = 11; blk < 40; ++blk)
+            {
+                juce::AudioBuffer<double> v(y.getArrayOfWritePointers(), 2, blk * 512, 512);
+                clean.processBlock(v, midi);
+            }
+            double diff = 0.0;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 512 * 30; i < 512 * 40; ++i)
+                    diff = std::max(diff, std::abs(x.getSample(c, i) - y.getSample(c, i)));
+            EXPECT_LT(diff, 1e-3) << b << " model " << model;
+            // And the processed signal is back well within one block.
+            EXPECT_GT(juce::AudioBuffer<double>(x.getArrayOfWritePointers(), 2, 11 * 512, 512).getMagnitude(0, 512),
+                      0.0);
+        }
 }

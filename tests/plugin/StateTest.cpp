@@ -5,9 +5,15 @@
 
 namespace
 {
-juce::AudioProcessorParameter* param(MireoProcessor& p, const char* id) { return p.getTree().getParameter(id); }
+juce::AudioProcessorParameter* param(MireoProcessor& p, const char* id)
+{
+    return p.getTree().getParameter(id);
+}
 
-void set(MireoProcessor& p, const char* id, float v) { param(p, id)->setValueNotifyingHost(v); }
+void set(MireoProcessor& p, const char* id, float v)
+{
+    param(p, id)->setValueNotifyingHost(v);
+}
 
 // What the card's model slot does: set "model", then call back.
 void clickModel(MireoProcessor& p, float v)
@@ -33,7 +39,10 @@ juce::MemoryBlock save(MireoProcessor& p)
 
 const char* const kFive[] = {"peak", "gain", "emph", "mix", "mode"};
 
-juce::File fixture() { return juce::File(MIREO_TEST_DATA).getChildFile("state-0.2.1.bin"); }
+juce::File fixture()
+{
+    return juce::File(MIREO_TEST_DATA).getChildFile("state-0.2.1.bin");
+}
 } // namespace
 
 TEST(ModelMemory, SwitchingKeepsEachModelsSettings)
@@ -71,10 +80,10 @@ TEST(ModelMemory, SwitchingKeepsEachModelsSettings)
     MireoProcessor other;
     other.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
     EXPECT_EQ(values(other), values(proc));
-    EXPECT_TRUE(other.getTree().state.getChildWithName("memU").isEquivalentTo(
-        proc.getTree().state.getChildWithName("memU")));
-    EXPECT_TRUE(other.getTree().state.getChildWithName("memW").isEquivalentTo(
-        proc.getTree().state.getChildWithName("memW")));
+    EXPECT_TRUE(
+        other.getTree().state.getChildWithName("memU").isEquivalentTo(proc.getTree().state.getChildWithName("memU")));
+    EXPECT_TRUE(
+        other.getTree().state.getChildWithName("memW").isEquivalentTo(proc.getTree().state.getChildWithName("memW")));
     clickModel(other, 1.0f);
     EXPECT_EQ(param(other, "peak")->getValue(), 0.7f);
 }

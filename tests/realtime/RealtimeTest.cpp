@@ -12,10 +12,10 @@
 
 extern "C"
 {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
+    void* __libc_malloc(size_t);
+    void* __libc_calloc(size_t, size_t);
+    void* __libc_realloc(void*, size_t);
+    void* __libc_memalign(size_t, size_t);
 }
 
 namespace
@@ -44,61 +44,61 @@ struct Count
 
 extern "C"
 {
-void* malloc(size_t n)
-{
-    note();
-    return __libc_malloc(n);
-}
-void* calloc(size_t a, size_t b)
-{
-    note();
-    return __libc_calloc(a, b);
-}
-void* realloc(void* p, size_t n)
-{
-    note();
-    return __libc_realloc(p, n);
-}
-void* memalign(size_t a, size_t n)
-{
-    note();
-    return __libc_memalign(a, n);
-}
-void* aligned_alloc(size_t a, size_t n)
-{
-    note();
-    return __libc_memalign(a, n);
-}
-int posix_memalign(void** out, size_t a, size_t n)
-{
-    note();
-    *out = __libc_memalign(a, n);
-    return *out != nullptr ? 0 : 12;
-}
-using LockFn = int (*)(pthread_mutex_t*);
-static LockFn realLock = nullptr;
-static bool resolving = false;
-
-// Resolved before main, while the process is still single-threaded.
-__attribute__((constructor(101))) static void resolveLock()
-{
-    resolving = true;
-    realLock = reinterpret_cast<LockFn>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-    resolving = false;
-}
-
-int pthread_mutex_lock(pthread_mutex_t* m)
-{
-    if (counting)
-        ++locks;
-    if (realLock == nullptr)
+    void* malloc(size_t n)
     {
-        if (resolving)
-            return 0;
-        resolveLock();
+        note();
+        return __libc_malloc(n);
     }
-    return realLock(m);
-}
+    void* calloc(size_t a, size_t b)
+    {
+        note();
+        return __libc_calloc(a, b);
+    }
+    void* realloc(void* p, size_t n)
+    {
+        note();
+        return __libc_realloc(p, n);
+    }
+    void* memalign(size_t a, size_t n)
+    {
+        note();
+        return __libc_memalign(a, n);
+    }
+    void* aligned_alloc(size_t a, size_t n)
+    {
+        note();
+        return __libc_memalign(a, n);
+    }
+    int posix_memalign(void** out, size_t a, size_t n)
+    {
+        note();
+        *out = __libc_memalign(a, n);
+        return *out != nullptr ? 0 : 12;
+    }
+    using LockFn = int (*)(pthread_mutex_t*);
+    static LockFn realLock = nullptr;
+    static bool resolving = false;
+
+    // Resolved before main, while the process is still single-threaded.
+    __attribute__((constructor(101))) static void resolveLock()
+    {
+        resolving = true;
+        realLock = reinterpret_cast<LockFn>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+        resolving = false;
+    }
+
+    int pthread_mutex_lock(pthread_mutex_t* m)
+    {
+        if (counting)
+            ++locks;
+        if (realLock == nullptr)
+        {
+            if (resolving)
+                return 0;
+            resolveLock();
+        }
+        return realLock(m);
+    }
 }
 
 namespace

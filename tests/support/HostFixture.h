@@ -7,8 +7,14 @@
 
 namespace hosttest
 {
-inline juce::File vst3Bundle() { return juce::File(MIREO_VST3_BUNDLE); }
-inline juce::File lv2Bundle() { return juce::File(MIREO_LV2_BUNDLE); }
+inline juce::File vst3Bundle()
+{
+    return juce::File(MIREO_VST3_BUNDLE);
+}
+inline juce::File lv2Bundle()
+{
+    return juce::File(MIREO_LV2_BUNDLE);
+}
 
 // A fresh instance of the bundle through JUCE's VST3 hosting, prepared for stereo.
 inline std::unique_ptr<juce::AudioPluginInstance> loadVst3(double rate = 48000.0, int block = 512)
