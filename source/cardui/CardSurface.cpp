@@ -58,6 +58,9 @@ CardSurface::CardSurface(juce::AudioProcessor& processor, CardSpec cardSpec, VuF
         sparkles.push_back(s);
     }
 
+    // A click anywhere else on the card then takes the focus from an open typed entry,
+    // which commits it; without a focusable ancestor the entry would keep the focus.
+    setWantsKeyboardFocus(true);
     setSize((int) kWidth, (int) kHeight);
 }
 

@@ -37,10 +37,16 @@ inline juce::String nearestStyle(const juce::String& family, const juce::String&
         weights.add(weight);
     weights.addArray({"Regular", "Book", "Roman", "Normal", ""});
 
+    juce::StringArray slants;
+    if (italic)
+        slants.addArray({" Italic", " Oblique"});
+    else
+        slants.add({});
+
     for (const auto& w : weights)
-        for (auto* slant : {"Italic", "Oblique"})
+        for (const auto& slant : slants)
         {
-            const auto s = italic ? (w + " " + slant).trim() : w;
+            const auto s = (w + slant).trim();
             if (s.isNotEmpty() && styles.contains(s, true))
                 return styles[styles.indexOf(s, true)];
         }

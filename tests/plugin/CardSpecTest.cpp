@@ -125,7 +125,9 @@ TEST(CardFont, EveryCardStyleFindsAnInstalledFace)
     }
 
     if (!families.contains("Gill Sans") && families.contains("Gillius ADF"))
+    {
         EXPECT_EQ(cardui::gill(12.0f, "Bold").getTypefaceName(), "Gillius ADF");
+    }
 
     EXPECT_NE(cardui::gill(20.0f, "Bold").getTypefaceStyle(), cardui::gill(20.0f, "Regular").getTypefaceStyle());
     EXPECT_TRUE(cardui::gill(20.0f, "Bold Italic").getTypefaceStyle().containsIgnoreCase("Italic") ||

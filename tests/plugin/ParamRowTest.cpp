@@ -204,14 +204,27 @@ TEST_F(ProductCard, TypedEntryCommitsWhenItLosesFocus)
     auto& gain = row(kGainRow);
     pointer.doubleClick(on(kGainRow));
     ASSERT_NE(gain.getEntry(), nullptr);
+    ASSERT_TRUE(cardtest::pumpUntil([&] { return gain.getEntry()->hasKeyboardFocus(false); }));
     gain.getEntry()->setText("max");
 
-    // Focus leaves the box, as when the user clicks elsewhere; it closes afterwards,
-    // not inside its own focus callback.
-    gain.textEditorFocusLost(*gain.getEntry());
+    // Clicking another row takes the focus away; the box closes afterwards, not inside
+    // its own focus callback, and commits what was typed.
+    pointer.click(on(kPeakRow));
+    EXPECT_FALSE(gain.getEntry()->hasKeyboardFocus(false));
+    setParam(processor, "gain", 0.2f);
     EXPECT_NE(gain.getEntry(), nullptr);
     EXPECT_TRUE(cardtest::pumpUntil([&] { return gain.getEntry() == nullptr; }));
     EXPECT_EQ(value("gain"), 1.0f);
+
+    // The same through the meter, which has no focus of its own.
+    auto& mix = row(kMixRow);
+    pointer.doubleClick(on(kMixRow));
+    ASSERT_NE(mix.getEntry(), nullptr);
+    ASSERT_TRUE(cardtest::pumpUntil([&] { return mix.getEntry()->hasKeyboardFocus(false); }));
+    mix.getEntry()->setText("50");
+    pointer.click(cardtest::centreOf(editor->getSurface().meter, *editor));
+    EXPECT_TRUE(cardtest::pumpUntil([&] { return mix.getEntry() == nullptr; }));
+    EXPECT_NEAR(value("mix"), 0.500125f, 1e-6f);
 }
 
 TEST_F(ProductCard, PendingFocusLossOutlivesItsRow)
