@@ -1,0 +1,204 @@
+#include "Channel.h"
+
+#include <algorithm>
+
+namespace mireo_ref
+{
+namespace
+{
+// Transposed direct form II; c = b0, b1, b2, a1, a2.
+inline double biquad(const double* c, double* s, double in) noexcept
+{
+    const double out = c[0] * in + s[0];
+    s[0] = (c[1] * in - c[3] * out) + s[1];
+    s[1] = c[2] * in - c[4] * out;
+    return out;
+}
+
+inline double fir(const double* c, int taps, const DoubledHistory& h) noexcept
+{
+    const double* x = h.newest();
+    double acc = 0.0;
+    for (int k = 0; k < taps; ++k)
+        acc += c[k] * x[-k];
+    return acc;
+}
+} // namespace
+
+void DoubledHistory::setSize(int size)
+{
+    n = std::max(size, 1);
+    buf.assign(static_cast<size_t>(2 * n), 0.0);
+    pos = 0;
+}
+
+void DoubledHistory::fill(double v) noexcept
+{
+    std::fill(buf.begin(), buf.end(), v);
+    pos = 0;
+}
+
+void DelayLine::setSize(int delay)
+{
+    d = std::max(delay, 0);
+    buf.assign(static_cast<size_t>(d + 1), 0.0);
+    i = 0;
+}
+
+void DelayLine::fill(double v) noexcept
+{
+    std::fill(buf.begin(), buf.end(), v);
+    i = 0;
+}
+
+void Channel::prepare(const RateTab& set)
+{
+    tab = set;
+    const int factor = std::max(tab.factor, 1);
+    const int rsTaps = std::max(tab.rsTaps, 1);
+    const int d = factor > 1 ? 2 * ((tab.rsTaps - 1) / 2) : 0;
+    const int centre = (tab.linTaps - 1) / 2;
+
+    decimation.setSize(rsTaps);
+    const int baseTaps = (tab.rsTaps + factor - 1) / factor + 1;
+    gain.setSize(baseTaps);
+    residual.setSize(baseTaps);
+    interpResidual.setSize(tab.linTaps);
+    input.setSize(tab.linTaps);
+
+    branches.assign(static_cast<size_t>(factor), {});
+    if (factor == 1)
+    {
+        branches[0] = {1.0};
+    }
+    else
+    {
+        for (int p = 0; p < factor && p < tab.rsTaps; ++p)
+        {
+            auto& branch = branches[static_cast<size_t>(p)];
+            double sum = 0.0;
+            for (int k = p; k < tab.rsTaps; k += factor)
+            {
+                branch.push_back(tab.rs[k]);
+                sum += tab.rs[k];
+            }
+            if (sum != 0.0)
+                for (double& c : branch)
+                    c /= sum;
+        }
+    }
+
+    inputAlign.setSize(d);
+    outputAlign.setSize(tab.latency - d - centre);
+    dry.setSize(tab.latency);
+    bypassLine.setSize(tab.latency);
+    gainAlign.setSize(centre);
+
+    // A fresh set starts a fresh phase; a phase left over from another factor
+    // would never wrap.
+    phase = 0;
+    lastInput = 0.0;
+    reset();
+}
+
+void Channel::reset() noexcept
+{
+    mainSample = satSample = capSample = 0.0;
+    decimation.fill(0.0);
+    gain.fill(1.0);
+    residual.fill(0.0);
+    interpResidual.fill(0.0);
+    input.fill(0.0);
+    inputAlign.fill(0.0);
+    outputAlign.fill(0.0);
+    dry.fill(0.0);
+    bypassLine.fill(0.0);
+    gainAlign.fill(1.0);
+    std::fill(std::begin(scState), std::end(scState), 0.0);
+    std::fill(std::begin(satState), std::end(satState), 0.0);
+    std::fill(std::begin(emphState), std::end(emphState), 0.0);
+    std::fill(std::begin(hpState), std::end(hpState), 0.0);
+    std::fill(std::begin(capState), std::end(capState), 0.0);
+    decimated = 0.0;
+}
+
+bool Channel::front(double x, const double* emphasis, bool emphasisOn) noexcept
+{
+    decimation.push(x);
+    input.push(x);
+    lastInput = x;
+    if (phase != 0)
+        return false;
+
+    const double y = tab.factor < 2 ? x : fir(tab.rs, tab.rsTaps, decimation);
+    decimated = y;
+
+    double u = y;
+    for (int s = 0; s < std::min(tab.scSections, 8); ++s)
+        u = biquad(tab.sc + 5 * s, scState + 2 * s, u);
+
+    double w = u;
+    if (emphasisOn)
+    {
+        const double* e = emphasis;
+        double& pu = emphState[0];
+        double& pv = emphState[1];
+        double& qv = emphState[2];
+        double& qw = emphState[3];
+        const double v = (e[0] * u + e[1] * pu) - e[2] * pv;
+        pu = u;
+        pv = v;
+        w = (e[3] * v + e[4] * qv) - e[5] * qw;
+        qv = v;
+        qw = w;
+    }
+    else
+    {
+        // Track the signal so switching on later starts without a step.
+        for (double& s : emphState)
+            s = u;
+    }
+    mainSample = w;
+
+    capSample = biquad(tab.cap, capState, w);
+
+    double sat = w;
+    for (int s = 0; s < std::min(tab.satSections, 4); ++s)
+        sat = biquad(tab.sat + 5 * s, satState + 2 * s, sat);
+    satSample = sat;
+    return true;
+}
+
+double Channel::back(double mix, double power, bool bypass) noexcept
+{
+    const auto& branch = branches[static_cast<size_t>(phase)];
+    double g = 0.0;
+    double r = 0.0;
+    if (!branch.empty())
+    {
+        const double* gh = gain.newest();
+        const double* rh = residual.newest();
+        const int taps = static_cast<int>(branch.size());
+        for (int j = 0; j < taps; ++j)
+        {
+            g += branch[static_cast<size_t>(j)] * gh[-j];
+            r += branch[static_cast<size_t>(j)] * rh[-j];
+        }
+    }
+    phase = phase + 1 >= tab.factor ? 0 : phase + 1;
+
+    interpResidual.push(r);
+    const double gd = gainAlign.process(g);
+    const double a = inputAlign.process(fir(tab.lin, tab.linTaps, input));
+    const double b = fir(tab.lin, tab.linTaps, interpResidual);
+    const double v = a * gd + b;
+    const double wet = outputAlign.process(biquad(tab.hp, hpState, v));
+
+    const double dryOut = dry.process(lastInput);
+    if (bypass)
+        return bypassLine.process(lastInput);
+
+    const double m = mix * (wet - dryOut) + dryOut;
+    return power * (m - dryOut) + dryOut;
+}
+} // namespace mireo_ref

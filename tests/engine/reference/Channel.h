@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Support.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace mireo_ref
+{
+// N samples stored twice, so the last N always lie contiguously for a FIR.
+struct DoubledHistory
+{
+    std::vector<double> buf; // 2N
+    int n = 0;
+    int pos = 0;
+
+    void setSize(int size);
+    void fill(double v) noexcept;
+
+    void push(double v) noexcept
+    {
+        buf[static_cast<size_t>(pos)] = v;
+        buf[static_cast<size_t>(pos + n)] = v;
+        pos = pos + 1 == n ? 0 : pos + 1;
+    }
+
+    // Newest sample; newest()[-k] is the sample k steps back.
+    const double* newest() const noexcept { return buf.data() + pos + n - 1; }
+};
+
+// Fixed delay of d samples; d = 0 passes through.
+struct DelayLine
+{
+    std::vector<double> buf; // d + 1
+    int d = 0;
+    int i = 0;
+
+    void setSize(int delay);
+    void fill(double v) noexcept;
+
+    double process(double v) noexcept
+    {
+        if (d == 0)
+            return v;
+        buf[static_cast<size_t>(i)] = v;
+        int r = i - d;
+        if (r < 0)
+            r += d + 1;
+        const double out = buf[static_cast<size_t>(r)];
+        i = i + 1 == d + 1 ? 0 : i + 1;
+        return out;
+    }
+};
+
+// One channel of model U: side-chain front end at the base rate, and the back end
+// that applies the interpolated gain and residual to the tone-filtered input.
+// A plain value type; the processor reads and writes its open members.
+class Channel
+{
+public:
+    void prepare(const RateTab& set);
+    void reset() noexcept;
+
+    // Returns true when this sample produced a new base-rate side-chain sample.
+    bool front(double x, const double* emphasis, bool emphasisOn) noexcept;
+    double back(double mix, double power, bool bypass) noexcept;
+
+    double mainSample = 0.0;
+    double satSample = 0.0;
+    double capSample = 0.0;
+
+    RateTab tab{};
+
+    DoubledHistory decimation;
+    DoubledHistory gain;     // base rate, pushed by the processor
+    DoubledHistory residual; // base rate, pushed by the processor
+    DoubledHistory interpResidual;
+    DoubledHistory input;
+
+    std::vector<std::vector<double>> branches;
+
+    DelayLine inputAlign;
+    DelayLine outputAlign;
+    DelayLine dry;
+    DelayLine bypassLine;
+    DelayLine gainAlign;
+
+    double scState[16] = {};
+    double satState[8] = {};
+    double emphState[4] = {}; // pu, pv, qv, qw
+    double hpState[2] = {};
+    double capState[2] = {};
+
+    double decimated = 0.0;
+    double lastInput = 0.0;
+    int32_t phase = 0;
+};
+} // namespace mireo_ref

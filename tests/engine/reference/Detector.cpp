@@ -1,0 +1,312 @@
+#include "Detector.h"
+
+#include "Support.h"
+#include "mireo/Tables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mireo_ref
+{
+namespace
+{
+constexpr double kDbPerNeper = 8.685889638065035; // 20 / ln 10
+constexpr double kHalfPi = 1.5707963267948966;    // peak of a full-wave rectified sine over its mean
+
+// Cell states: attack and release time bases (s) and output weights.
+constexpr double kAttackBase[6] = {0.019244970189770273, 0.0015961307098617454, 0.0009670775210224515,
+                                   0.33378555250659364,  0.00293558923403452,   0.0009356310238569269};
+constexpr double kReleaseBase12[2] = {4.725795396069802, 0.00014223171794696234};
+constexpr double kReleaseBase36[4] = {0.028761417944312518, 0.0015662229618445464, 4.996549850544114,
+                                      0.16553214663808827};
+constexpr double kWeight[6] = {0.003913022701909274, 0.00427678101851903,  0.6587174815706976,
+                               0.02077489803217679,  0.022637104942613024, 0.28968071173408444};
+
+inline double onePole(double tau, double fs) noexcept
+{
+    return tau <= 0.0 ? 1.0 : 1.0 - std::exp(-1.0 / (tau * fs));
+}
+
+// One mode's curve value, softened towards a depth of about k dB.
+double softened(const double* curveTab, double endValue, double x, double k, double e1, double e2) noexcept
+{
+    const double b = (x + 120.0) / 0.05;
+    if (b <= 0.0)
+        return 0.0;
+    // b < 3199 is the same test as trunc(b) <= 3198, and sends NaN to the end value.
+    const double v = b < 3199.0 ? curve(curveTab, x) : endValue;
+    if (!(v < 0.0))
+        return v;
+    return v / std::pow(std::pow(-v / k, e1) + 1.0, e2);
+}
+} // namespace
+
+void Detector::MaxQueue::setCapacity(int capacity)
+{
+    cap = std::max(capacity, 1);
+    val.assign(static_cast<size_t>(cap), 0.0);
+    idx.assign(static_cast<size_t>(cap), 0);
+    empty();
+}
+
+void Detector::MaxQueue::empty() noexcept
+{
+    head = 0;
+    count = 0;
+    next = 0;
+}
+
+double Detector::MaxQueue::push(double v) noexcept
+{
+    const int64_t m = next;
+    while (count > 0 && v >= val[static_cast<size_t>((head + count - 1) % cap)])
+        --count;
+    if (count == cap) // unreachable with windows up to cap - 2; keeps the ring sound
+    {
+        head = (head + 1) % cap;
+        --count;
+    }
+    const int back = (head + count) % cap;
+    val[static_cast<size_t>(back)] = v;
+    idx[static_cast<size_t>(back)] = m;
+    ++count;
+    while (count > 0 && idx[static_cast<size_t>(head)] <= m - w)
+    {
+        head = (head + 1) % cap;
+        --count;
+    }
+    next = m + 1;
+    return count > 0 ? val[static_cast<size_t>(head)] : v;
+}
+
+void Detector::prepare(double baseRate)
+{
+    fs = baseRate;
+    memoryRise = 1.0 - std::exp(-1.0 / (0.031137952965759202 * fs));
+    memoryFall = 1.0 - std::exp(-1.0 / (0.005271052103682148 * fs));
+    peakRate = 4.0 * fs;
+    envRelease = 1.0 - std::exp(-1.0 / (peakRate * 8.877667808184963e-05));
+    coef3ms = 1.0 - std::exp(-1.0 / (0.003 * fs));
+    coef20ms = 1.0 - std::exp(-1.0 / (0.02 * fs));
+    maxWindow = static_cast<int32_t>(std::lround(0.006 * fs));
+    minWindow = static_cast<int32_t>(std::max(std::lround(0.0005 * fs), 1L));
+    for (auto& q : queues)
+        q.setCapacity(maxWindow + 2);
+    reset();
+}
+
+void Detector::reset() noexcept
+{
+    output = 0.0;
+    std::fill(std::begin(attack), std::end(attack), 0.0);
+    std::fill(std::begin(release), std::end(release), 0.0);
+    memory = 0.0;
+    releaseScale = 1.0;
+    refreshCountdown = 0;
+    for (auto& e : env)
+        std::fill(std::begin(e), std::end(e), 0.0);
+    std::fill(std::begin(z), std::end(z), 0.0);
+    fastLevel = heldLevel = 0.0;
+    for (auto& row : peaks)
+        for (auto& p : row)
+            p = TPeak{};
+    std::fill(std::begin(eighth), std::end(eighth), 0.0);
+    linkedEighth = 0.0;
+    spread = 0.0;
+    std::fill(std::begin(prevMain), std::end(prevMain), 0.0);
+    std::fill(std::begin(lastSignChange), std::end(lastSignChange), 0);
+    counter = 0;
+    std::fill(std::begin(holdWindow), std::end(holdWindow), maxWindow);
+    for (auto& q : queues)
+    {
+        q.empty();
+        q.w = maxWindow;
+    }
+    lastTarget = 0.0;
+}
+
+double Detector::target(double x, double blend, double tb, double td) noexcept
+{
+    double c0 = 0.0;
+    double c1 = 0.0;
+    if (blend < 1.0)
+    {
+        const double k = std::max(tb * 0.01744663459313426 + 69.93452597234649 + td, 1.0);
+        c0 = softened(mireo_tab::kCurve0, -68.8046898, x, k, 29.937536680116732, 0.03340288182975851);
+    }
+    if (blend > 0.0)
+    {
+        const double k = std::max(tb * 1.2648064787888704 + 50.293142556591526 + td, 1.0);
+        c1 = softened(mireo_tab::kCurve1, -58.6853547, x, k, 4.6323809458432414, 0.215871710830977);
+    }
+    if (blend <= 0.0)
+        return c0;
+    if (blend >= 1.0)
+        return c1;
+    return blend * c1 + (1.0 - blend) * c0;
+}
+
+double Detector::side(const double* mainIn, const double* satIn, const double* capIn, int n, double drive,
+                      double blend) noexcept
+{
+    n = std::min(n, kMaxChannels);
+    const int64_t t = counter;
+
+    // Hold windows follow 1.1 times the spacing of zero crossings.
+    if (maxWindow > 0)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double x = mainIn[i];
+            const int64_t gap = t - lastSignChange[i];
+            if ((x > 0.0) != (prevMain[i] > 0.0))
+            {
+                const long v = std::lround(1.1 * static_cast<double>(gap));
+                holdWindow[i] = v < minWindow ? minWindow : v > maxWindow ? maxWindow : static_cast<int32_t>(v);
+                lastSignChange[i] = t;
+            }
+            else if (holdWindow[i] < maxWindow && gap > holdWindow[i])
+            {
+                holdWindow[i] =
+                    static_cast<int32_t>(std::min(std::lround(1.1 * static_cast<double>(gap)), long(maxWindow)));
+            }
+            prevMain[i] = x;
+        }
+    }
+
+    // Envelopes of the inter-sample peaks; attack speeds up with the size of the jump.
+    for (int i = 0; i < n; ++i)
+    {
+        const double in[3] = {mainIn[i], satIn[i], capIn[i]};
+        for (int sig = 0; sig < 3; ++sig)
+        {
+            double p4[4];
+            peaks[sig][i].sub(in[sig], p4);
+            double& f = env[sig][i];
+            for (const double p : p4)
+            {
+                if (f <= 1e-12)
+                {
+                    f = p;
+                }
+                else if (p > f)
+                {
+                    const double r = std::log(p / f) * kDbPerNeper / 2.8955562461372004;
+                    const double tau = 0.009090746383951362 / (std::pow(r, 3.3907144043569066) + 1.0);
+                    f = f + (p - f) * onePole(tau, peakRate);
+                }
+                else
+                {
+                    f = f + (p - f) * envRelease;
+                }
+            }
+        }
+    }
+
+    // Link the channels on the loudest main envelope.
+    double max1 = 0.0, max2 = 0.0, max3 = 0.0;
+    int k = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        if (env[0][i] > max1)
+        {
+            max1 = env[0][i];
+            k = i;
+        }
+        max2 = std::max(max2, env[1][i]);
+        max3 = std::max(max3, env[2][i]);
+    }
+
+    // Stereo spread: how far the linked level exceeds the loudest channel's own.
+    if (n != 1)
+    {
+        double m = 0.0;
+        double sMax = 0.0;
+        for (int j = 0; j < n; ++j)
+        {
+            const double x = mainIn[j];
+            const double x2 = x * x;
+            const double x8 = (x2 * x2) * (x2 * x2);
+            eighth[j] = eighth[j] + (x8 - eighth[j]) * coef20ms;
+            m = std::max(m, std::fabs(x));
+            sMax = std::max(sMax, eighth[j]);
+        }
+        const double m2 = m * m;
+        const double m8 = (m2 * m2) * (m2 * m2);
+        linkedEighth = linkedEighth + (m8 - linkedEighth) * coef20ms;
+        spread = (sMax > 1e-30 && linkedEighth > sMax) ? 3.5 * std::log10(linkedEighth / sMax) : 0.0;
+    }
+
+    counter = t + 1;
+    const int32_t w = holdWindow[k];
+    for (auto& q : queues)
+        q.w = w;
+
+    double p1 = max1, p2 = max2, p3 = max3;
+    if (w > 0)
+    {
+        p1 = queues[0].push(max1);
+        p2 = queues[1].push(max2);
+        p3 = queues[2].push(max3);
+    }
+
+    fastLevel = fastLevel + (max1 - fastLevel) * coef3ms;
+    heldLevel = heldLevel + (p1 - heldLevel) * coef3ms;
+
+    const double l = kHalfPi * p1;
+    const double lDb = l < 1e-10 ? -200.0 : std::log(l) * kDbPerNeper;
+    const double X = (drive + spread) + lDb;
+
+    // Low-frequency saturation of the input stage eases the level.
+    const double g = std::pow(10.0, (0.5 * spread + drive) / 20.0);
+    const double q = g * (p2 * kHalfPi) / 0.29299202529183244;
+    const double x = std::log10(std::pow(q, 2.401445530213109) + 1.0) * -8.328317152471563 + X;
+
+    const double rA = heldLevel > 1e-12 ? fastLevel / heldLevel : 1.0;
+    const double rB = p1 > 1e-12 ? p3 / p1 : 1.0;
+    const double tb = rB < 1e-6 ? -119.99999999999997 : std::log(std::min(1.0, rB)) * kDbPerNeper;
+    const double td = rA < 1e-6 ? -39.71334040560814 : std::log(std::min(1.0, rA)) * 2.874547432683511;
+
+    const double gr = target(x, blend, tb, td);
+    lastTarget = gr;
+
+    const double depth = std::pow(std::fabs(gr) / 6.780248477598676, 1.9160705830103693) + 1.0;
+
+    const int32_t before = refreshCountdown--;
+    if (before <= 1)
+    {
+        refreshCountdown = 32;
+        const double e = std::exp(output * -0.09705719986568076);
+        for (int s = 0; s < 6; ++s)
+        {
+            const double tau = std::min(std::max(kAttackBase[s] * e, 2e-5), 1.0);
+            attack[s] = 1.0 - std::exp(-1.0 / (tau * fs));
+        }
+        releaseScale = std::exp(memory * 0.047679121168445235);
+        for (int s = 0; s < 2; ++s)
+            release[s] = onePole(kReleaseBase12[s] * releaseScale, fs);
+    }
+
+    for (int s = 0; s < 6; ++s)
+    {
+        double c;
+        if (z[s] > gr)
+            c = attack[s];
+        else if (s < 2)
+            c = release[s];
+        else
+            c = onePole(kReleaseBase36[s - 2] * (1.0 / depth) * releaseScale, fs);
+        z[s] = z[s] + (gr - z[s]) * c;
+    }
+
+    double y = 0.0;
+    for (int s = 0; s < 6; ++s)
+        y += kWeight[s] * z[s];
+
+    const double r = std::max(-y, 0.0);
+    memory = memory + (r - memory) * (r > memory ? memoryRise : memoryFall);
+
+    output = y;
+    return y;
+}
+} // namespace mireo_ref

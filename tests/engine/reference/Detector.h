@@ -1,0 +1,74 @@
+#pragma once
+
+#include "TPeak.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace mireo_ref
+{
+// Optical gain cell and its side-chain amplifier, run once per base-rate sample
+// for up to eight linked channels. Returns one gain change in dB (0 or negative).
+class Detector
+{
+public:
+    static constexpr int kMaxChannels = 8;
+
+    // Sliding maximum over the last w pushes: a monotonic queue in a ring.
+    struct MaxQueue
+    {
+        std::vector<double> val;
+        std::vector<int64_t> idx;
+        int head = 0;
+        int count = 0;
+        int cap = 0;
+        int w = 0;
+        int64_t next = 0;
+
+        void setCapacity(int capacity);
+        void empty() noexcept;
+        double push(double v) noexcept;
+    };
+
+    void prepare(double baseRate);
+    // Back to the state prepare leaves, without allocating.
+    void reset() noexcept;
+
+    double side(const double* mainIn, const double* satIn, const double* capIn, int n, double drive,
+                double blend) noexcept;
+
+    // Static target reduction for level x in dB, blended between "Comp" (0) and
+    // "Limit" (1), softened by the balance term tb and the dip term td.
+    static double target(double x, double blend, double tb, double td) noexcept;
+
+    double output = 0.0;
+    double attack[6] = {};
+    double release[2] = {};
+    double memory = 0.0;
+    double releaseScale = 1.0;
+    double memoryRise = 0.0;
+    double memoryFall = 0.0;
+    int32_t refreshCountdown = 0;
+    double peakRate = 0.0;
+    double envRelease = 0.0;
+    double fs = 0.0;
+    double env[3][kMaxChannels] = {}; // main, saturation, capacitor
+    double z[6] = {};
+    double fastLevel = 0.0;
+    double heldLevel = 0.0;
+    double coef3ms = 0.0;
+    MaxQueue queues[3];
+    TPeak peaks[3][kMaxChannels];
+    double eighth[kMaxChannels] = {};
+    double linkedEighth = 0.0;
+    double spread = 0.0;
+    double coef20ms = 0.0;
+    double prevMain[kMaxChannels] = {};
+    int64_t lastSignChange[kMaxChannels] = {};
+    int32_t holdWindow[kMaxChannels] = {};
+    int64_t counter = 0;
+    int32_t maxWindow = 0;
+    int32_t minWindow = 1;
+    double lastTarget = 0.0; // gr of the last call, for inspection
+};
+} // namespace mireo_ref

@@ -1,0 +1,364 @@
+#include "Processor.h"
+
+#include "mireo/Tables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mireo_ref
+{
+namespace
+{
+using namespace mireo_tab;
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPi = 3.141592653589793;
+
+inline double fromDb(double db) noexcept
+{
+    return std::pow(10.0, db / 20.0);
+}
+
+inline double clamp01(double v) noexcept
+{
+    return v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v;
+}
+
+// A NaN from a misbehaving host counts as the bottom of the control's range, so no
+// lookup runs off its table and no filter state is poisoned for good.
+inline double orZero(double v) noexcept
+{
+    return std::isnan(v) ? 0.0 : v;
+}
+
+// Output stage: asymmetric soft clipper with unity slope at both knees.
+constexpr double kKneePos = 0.9915888728904924;
+constexpr double kKneeNeg = 0.4807555061155449;
+
+double outputStage(double u) noexcept
+{
+    if (u >= 0.0)
+    {
+        if (u < kKneePos)
+            return u;
+        const double d = std::fabs(u) - kKneePos;
+        return d * 0.5275391965322834 /
+                   std::pow(std::pow(d, 2.763710880394369) + 0.17076245313077587, 0.36183234906876527) +
+               kKneePos;
+    }
+    if (std::fabs(u) < kKneeNeg)
+        return u;
+    const double d = std::fabs(u) - kKneeNeg;
+    return -(d * 1.3714542979696538 /
+                 std::pow(std::pow(d, 2.763710880394369) + 2.3940298523284373, 0.36183234906876527) +
+             kKneeNeg);
+}
+} // namespace
+
+void LinearRamp::set(double v) noexcept
+{
+    if (v != target || std::isnan(v) || std::isnan(target))
+    {
+        target = v;
+        remaining = length;
+        step = (v - current) / length;
+    }
+}
+
+void LinearRamp::jump(double v) noexcept
+{
+    current = target = v;
+    step = 0.0;
+    remaining = 0;
+}
+
+void LinearRamp::tick() noexcept
+{
+    if (remaining > 0)
+    {
+        current += step;
+        if (--remaining == 0)
+            current = target;
+    }
+}
+
+Processor::Processor() : set(rateTab(44100.0)) {}
+
+double Processor::makeupGain(double v) noexcept
+{
+    if (!(v > 0.0935))
+        return 0.0;
+    if (v <= 0.094)
+        return fromDb(-67.37);
+    if (v >= 1.0)
+        return fromDb(37.70215963956127);
+    return fromDb(breakpoint(kGainV, kGainDb, kGainN, v));
+}
+
+double Processor::driveDb(double v) noexcept
+{
+    v = orZero(v);
+    if (v < 0.17499900000000002)
+        // Below the table, twice the slope of its first segment.
+        return ((0.17500000000000002 - v) * 1.7832767903532982 / -0.024999999999999994) * 2.0 + -43.960492910077946;
+    if (v <= 0.17500000000000002)
+        return -43.960492910077946;
+    if (v >= 1.0)
+        return -0.009136555178287153;
+    return breakpoint(kPeakV, kPeakT, kPeakN, v);
+}
+
+EmphTriple Processor::emphasisTriple(double h) noexcept
+{
+    if (h <= 0.0)
+        return {kEmph[0][1], kEmph[0][2], kEmph[0][3]};
+    if (h >= 1.0)
+        return {4373.958130914224, 0.0, 203.64392732823282};
+    int i = 0;
+    while (i + 1 < kEmphRows - 1 && h >= kEmph[i + 1][0])
+        ++i;
+    const double* a = kEmph[i];
+    const double* b = kEmph[i + 1];
+    const double t = (h - a[0]) / (b[0] - a[0]);
+    EmphTriple e;
+    e.f1 = std::exp((std::log(b[1]) - std::log(a[1])) * t + std::log(a[1]));
+    e.db = (b[2] - a[2]) * t + a[2];
+    e.f2 = std::exp((std::log(b[3]) - std::log(a[3])) * t + std::log(a[3]));
+    return e;
+}
+
+void Processor::emphasisCoefficients(const EmphTriple& e, double fs, double* out) noexcept
+{
+    // Bilinear transform of (s + K w1)/(s + w1) then (s + w2/K)/(s + w2).
+    const double K = fromDb(e.db);
+    const double c = fs * 2.0;
+    const double w1 = kTwoPi * e.f1;
+    const double w2 = kTwoPi * e.f2;
+    const double Kw = ((K + K) * kPi) * e.f1;
+    const double wK = w2 / K;
+    out[0] = (Kw + c) / (w1 + c);
+    out[1] = (Kw - c) / (w1 + c);
+    out[2] = (w1 - c) / (w1 + c);
+    out[3] = (wK + c) / (w2 + c);
+    out[4] = (wK - c) / (w2 + c);
+    out[5] = (w2 - c) / (w2 + c);
+}
+
+void Processor::setEmphasis(const EmphTriple& e) noexcept
+{
+    emphCur = e;
+    emphOn = std::fabs(e.db) > 1e-9;
+    emphasisCoefficients(e, static_cast<double>(set.baseRate), emph);
+}
+
+void Processor::resetSignal() noexcept
+{
+    for (auto& c : chans)
+        c.reset();
+    detector.reset();
+    s6 = s8 = hold = 0.0;
+    prevRatio = 1.0;
+    ripple = 0.0;
+}
+
+void Processor::prepare(double sampleRate, int numChannels)
+{
+    set = rateTab(sampleRate);
+    const double fs = static_cast<double>(set.baseRate);
+
+    chans.assign(static_cast<size_t>(std::max(numChannels, 1)), Channel{});
+    for (auto& c : chans)
+        c.prepare(set);
+    detector.prepare(fs);
+
+    const int32_t baseLen = static_cast<int32_t>(std::max(std::lround(0.05 * fs), 1L));
+    // A NaN or absurd host rate still gives a sane length.
+    const double hostLen = 0.05 * sampleRate;
+    const int32_t rateLen =
+        hostLen >= 1.0 && hostLen < 1e9 ? static_cast<int32_t>(std::max(std::lround(hostLen), 1L)) : 1;
+    gainR.length = emphR.length = peakR.length = modeR.length = baseLen;
+    mixR.length = powerR.length = rateLen;
+
+    firstBlock = true;
+    emphCountdown = 0;
+
+    s6 = s8 = hold = 0.0;
+    prevRatio = 1.0;
+    ripple = 0.0;
+    c30 = 1.0 - std::exp(-188.49555921538757 / fs);
+    c8k = 1.0 - std::exp(-50265.48245743669 / fs);
+    holdDecay = std::exp(-1.0 / (0.02 * fs));
+    hpPole = std::exp(-31.41592653589793 / fs);
+    hpFactor = (hpPole + 1.0) * 0.5;
+}
+
+void Processor::process(double* const* channels, int numChannels, int numSamples, const Params& p) noexcept
+{
+    const double peak = orZero(p.peak);
+    const double m = makeupGain(orZero(p.gain));
+    const double dDb = driveDb(peak);
+    const double dLin = dDb <= -199.0 ? 0.0 : fromDb(dDb);
+    const double mix = clamp01(orZero(p.mix));
+    const double h = clamp01(orZero(p.emph));
+    const double mode = p.mode != 0 ? 1.0 : 0.0;
+    const double power = p.power ? 1.0 : 0.0;
+
+    if (firstBlock)
+    {
+        gainR.jump(m);
+        mixR.jump(mix);
+        emphR.jump(h);
+        peakR.jump(dLin);
+        modeR.jump(mode);
+        powerR.jump(power);
+        driveDbNow = dDb;
+        lastPeak = peak;
+        lastBypass = p.bypass;
+        firstBlock = false;
+        emphFrom = emphTo = emphasisTriple(h);
+        lastEmph = h;
+        setEmphasis(emphTo);
+    }
+
+    gainR.set(m);
+    mixR.set(mix);
+    modeR.set(mode);
+    powerR.set(power);
+
+    if (peak != lastPeak)
+    {
+        lastPeak = peak;
+        peakR.set(dLin);
+    }
+
+    if (h != lastEmph)
+    {
+        lastEmph = h;
+        emphFrom = emphCur;
+        emphTo = emphasisTriple(h);
+        emphR.current = 0.0;
+        emphR.target = 1.0;
+        emphR.remaining = emphR.length;
+        emphR.step = 1.0 / emphR.length;
+    }
+
+    if (p.bypass && !lastBypass)
+        for (auto& c : chans)
+            c.bypassLine.fill(0.0);
+    lastBypass = p.bypass;
+
+    const int n = std::min({static_cast<int>(chans.size()), numChannels, Detector::kMaxChannels});
+    if (numSamples <= 0)
+        return;
+
+    for (int k = 0; k < numSamples; ++k)
+    {
+        bool base = false;
+        for (int c = 0; c < n; ++c)
+            base = chans[static_cast<size_t>(c)].front(channels[c][k], emph, emphOn);
+        if (base)
+            baseStep(n);
+
+        mixR.tick();
+        powerR.tick();
+
+        for (int c = 0; c < n; ++c)
+            channels[c][k] = chans[static_cast<size_t>(c)].back(mixR.current, powerR.current, lastBypass);
+    }
+}
+
+void Processor::baseStep(int n) noexcept
+{
+    gainR.tick();
+    modeR.tick();
+    const double makeup = gainR.current;
+    const double blend = modeR.current;
+
+    if (peakR.remaining > 0)
+    {
+        peakR.tick();
+        driveDbNow = peakR.current > 1e-10 ? 20.0 * std::log10(peakR.current) : -200.0;
+    }
+
+    if (emphR.remaining > 0)
+    {
+        const bool lastStep = emphR.remaining == 1;
+        emphR.tick();
+        const double u = emphR.current;
+        EmphTriple e;
+        e.f1 = std::exp((std::log(emphTo.f1) - std::log(emphFrom.f1)) * u + std::log(emphFrom.f1));
+        e.db = 20.0 * std::log10((fromDb(emphTo.db) - fromDb(emphFrom.db)) * u + fromDb(emphFrom.db));
+        e.f2 = std::exp((std::log(emphTo.f2) - std::log(emphFrom.f2)) * u + std::log(emphFrom.f2));
+        emphCur = e;
+        // Follow the morph every 16 base samples and land on the final setting.
+        const int32_t before = emphCountdown--;
+        if (before < 2 || lastStep)
+        {
+            emphCountdown = 16;
+            setEmphasis(emphCur);
+        }
+    }
+
+    double mainS[Detector::kMaxChannels], satS[Detector::kMaxChannels], capS[Detector::kMaxChannels];
+    for (int c = 0; c < n; ++c)
+    {
+        const Channel& ch = chans[static_cast<size_t>(c)];
+        mainS[c] = ch.mainSample;
+        satS[c] = ch.satSample;
+        capS[c] = ch.capSample;
+    }
+    const double Y = detector.side(mainS, satS, capS, n, driveDbNow, blend);
+
+    // Colour of the cell's signal-dependent term, by drive.
+    if (driveDbNow != colourDrive || std::isnan(driveDbNow))
+    {
+        colourDrive = driveDbNow;
+        double L = -13.999979023588887;
+        if (driveDbNow >= -0.009)
+            L = 1.1355722805882509;
+        else if (driveDbNow > -43.96)
+            L = breakpoint(kColT, kColLE, kColN, driveDbNow);
+        colour = std::exp(L);
+    }
+
+    // Ripple: the light follows the rectified side chain's sixth power.
+    double mx = 0.0;
+    for (int c = 0; c < n; ++c)
+        mx = std::max(mx, std::fabs(mainS[c]));
+    s6 = (std::pow(mx, 6.0) - s6) * c30 + s6;
+    s8 = (s6 - s8) * c8k + s8;
+    hold = s8 > hold ? s8 : hold * holdDecay;
+    const double ratio = hold > 1e-30 ? s8 / hold : 1.0;
+    ripple = (ratio - prevRatio) * hpFactor + hpPole * ripple;
+    prevRatio = ratio;
+
+    double q = 0.837; // also for a NaN reduction: never looked up
+    if (Y >= -Y)
+        q = 0.0;
+    else if (Y > -40.0)
+        q = breakpoint(kRipG, kRipS, kRipN, -Y);
+
+    const double G = fromDb(Y - q * ripple);
+    const double Gp = std::pow(G, 0.9013149712189921);
+
+    for (int c = 0; c < n; ++c)
+    {
+        Channel& ch = chans[static_cast<size_t>(c)];
+        const double y = ch.decimated;
+        // Positive excursions above the threshold brighten the cell a little more.
+        double g = G;
+        if (y > 0.04806262717495212)
+        {
+            const double f = std::pow(1.0 - std::pow(0.04806262717495212 / y, 1.300981483025311), 1.5374441535019827);
+            g = G / (f * (colour * Gp) + 1.0);
+        }
+        g = g * makeup;
+        ch.gain.push(g);
+
+        const double v = y * g;
+        const double u = (v * 0.0029326245340189428) * v + v;
+        const double s = outputStage(u);
+        ch.residual.push(((s * -0.012945880239215987) * s + s) - v);
+    }
+}
+} // namespace mireo_ref

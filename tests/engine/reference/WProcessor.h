@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Support.h"
+
+#include <vector>
+
+namespace mireow_ref
+{
+// Model W: a feed-forward leveler with a filtered peak side chain, static
+// compress/limit curves, three-stage ballistics and a coloured output stage.
+// Its output is delayed to line up with model U.
+class Processor
+{
+public:
+    static constexpr int kMaxChannels = 8;
+
+    Processor();
+
+    // Sizes the delay lines for `latency` samples, designs the fixed filters and resets.
+    void prepare(double sampleRate, int numChannels, int latency);
+    // Clears all signal state; the next block takes its parameters without ramps.
+    void reset();
+    // In place; channels from min(prepared channels, numChannels) on are left untouched.
+    void process(double* const* channels, int numChannels, int numSamples, const Params& p) noexcept;
+    // Redesigns the emphasis-dependent side-chain sections, level and mix law.
+    void setSc(double emphasis) noexcept;
+
+    // One sample of the static curve (limit share lambda) and the three stages for a
+    // detector level `over` dB above threshold; returns the new gain reduction.
+    double stepGain(double over, double lambda) noexcept;
+
+    // Gain reduction in dB after the stages (positive = reduction).
+    double getGrDb() const noexcept { return grDb; }
+
+    // Inspection for tests.
+    const Biquad& getScSection(int index) const noexcept { return sc[index]; }
+    double getScLevel() const noexcept { return scLevel; }
+    long getScDesignCount() const noexcept { return scDesigns; }
+    void mixGains(double mix, double& dry, double& wet) const noexcept;
+
+private:
+    struct Smoother
+    {
+        double current = 0.0, target = 0.0, step = 0.0;
+        int remaining = 0, length = 1;
+
+        void snap(double v) noexcept;
+        void retarget(double v) noexcept;
+        void tick() noexcept; // for all but the emphasis smoother
+    };
+
+    struct DelayLine
+    {
+        std::vector<double> buf;
+        int pos = 0;
+        int delay = 0;
+
+        double push(double x) noexcept;
+        void clear() noexcept;
+    };
+
+    struct Ballistics
+    {
+        double attack[3] = {1.0, 1.0, 1.0};
+        double releaseTau[3] = {0.0, 0.0, 0.0};
+        double weight[3] = {0.0, 0.0, 0.0};
+        double exponent = 0.0;
+    };
+
+    static constexpr int kScSections = 5;
+
+    void designFixed();
+    Ballistics designBallistics(int firstSlot) const;
+
+    double coef[kCoefN];
+    double fs = 48000.0;
+    int activeChannels = 2;
+
+    Biquad sc[kScSections], band, outEq, outHp;
+    BiquadState scState[kMaxChannels][kScSections];
+    BiquadState bandState[kMaxChannels], outEqState[kMaxChannels], outHpState[kMaxChannels];
+
+    double scLevel = 1.0;
+    double detAttack = 1.0, detRelease = 0.0, detSlowRelease = 0.0;
+    double env = 0.0, envSlow = 0.0;
+
+    Ballistics comp, limit;
+    double grStage[3] = {0.0, 0.0, 0.0};
+    double grDb = 0.0;
+
+    double dryLaw[kEmphN] = {};
+    double wetLaw[kEmphN] = {};
+    double biasP1 = 0.0, biasP2 = 0.0;
+
+    DelayLine wetLine[kMaxChannels], dryLine[kMaxChannels];
+
+    Smoother gainSm, mixSm, emphSm, thrSm, limitSm, powerSm;
+
+    bool first = true;
+    bool bypassPrev = false;
+    int scCountdown = 0;
+    long scDesigns = 0;
+};
+} // namespace mireow_ref
