@@ -121,12 +121,16 @@ void MireoProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
         convBuffer.setSize(nOut, m);
     latency = engineU.getLatency();
 
+    // A host that gives no usable rate gets the rate of model U's coefficient set for
+    // model W and the fade too: model W's filters have no design at 0 Hz.
+    const double rate = sampleRate > 0.0 && std::isfinite(sampleRate) ? sampleRate : engineU.rateSet().rate;
+
     // Model W runs on a copy and is delayed to line up with model U.
-    engineW.prepare(sampleRate, nOut, latency);
+    engineW.prepare(rate, nOut, latency);
     if (wBuffer.getNumChannels() != nOut || wBuffer.getNumSamples() != m)
         wBuffer.setSize(nOut, m);
     modelPos = value(kModel) >= 0.5f ? 1.0 : 0.0;
-    modelStep = 1.0 / std::max(0.02 * sampleRate, 1.0);
+    modelStep = 1.0 / std::max(0.02 * rate, 1.0);
 
     feed.prepare(sampleRate);
     setLatencySamples(latency);
