@@ -89,7 +89,7 @@ TEST_F(RenderErrors, InterruptLeavesNoPartialOutput)
 {
     // Long enough that the render is still running when the signal comes.
     const auto longIn = dir.getChildFile("long.wav");
-    ASSERT_TRUE(rendertest::writeWav(longIn, rendertest::programme(2, 48000.0, 40.0), 48000.0, 16));
+    ASSERT_TRUE(rendertest::writeWav(longIn, rendertest::programme(2, 48000.0, 20.0), 48000.0, 16));
     const auto before = names();
 
     auto child = rendertest::start(dir, {"--plugin", rendertest::bundle(), "--gr-plot",
@@ -97,11 +97,12 @@ TEST_F(RenderErrors, InterruptLeavesNoPartialOutput)
                                          dir.getChildFile("out.wav").getFullPathName()});
     ASSERT_GT(child.pid, 0);
 
-    // Wait until the hidden temporaries exist, so the signal lands mid-work.
+    // Wait until audio is going into the hidden temporary, so the signal lands mid-render.
     bool started = false;
-    for (int i = 0; i < 20000 && !started; ++i)
+    for (int i = 0; i < 30000 && !started; ++i)
     {
-        started = names().size() > before.size();
+        for (const auto& f : dir.findChildFiles(juce::File::findFiles, false, ".out*.wav"))
+            started = started || f.getSize() > 100000;
         if (!started)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -111,4 +112,14 @@ TEST_F(RenderErrors, InterruptLeavesNoPartialOutput)
 
     EXPECT_EQ(r.exitCode, 128 + SIGINT) << r.err << r.out;
     EXPECT_EQ(names(), before);
+}
+
+TEST_F(RenderErrors, HelpDocumentsEveryOption)
+{
+    const auto r = rendertest::run(dir, {"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.err.isEmpty());
+    for (const char* option : {"--set ID=VALUE", "--block N", "--bits 16|24|32f", "--plugin PATH", "--gr-plot FILE",
+                               "--editor-png FILE", "--list-params", "--help", "example:"})
+        EXPECT_TRUE(r.out.contains(option)) << option;
 }

@@ -207,6 +207,36 @@ TEST_F(RenderOutput, KeepsLengthAlignmentAndFormat)
     }
 }
 
+// AIFF and FLAC inputs give the same WAV as the samples would in a WAV.
+TEST_F(RenderOutput, ReadsAiffAndFlac)
+{
+    juce::AudioBuffer<float> in(2, 20000);
+    in.clear();
+    in.setSample(0, 9000, 0.5f);
+    in.setSample(1, 15000, -0.25f);
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    const std::pair<juce::AudioFormat*, const char*> formats[] = {{&aiff, "in.aiff"}, {&flac, "in.flac"}};
+
+    for (const auto& [format, name] : formats)
+    {
+        SCOPED_TRACE(name);
+        const auto inFile = dir.getChildFile(name), outFile = dir.getChildFile("out.wav");
+        ASSERT_TRUE(rendertest::writeWith(*format, inFile, in, 44100.0, 24));
+        const auto r =
+            rendertest::run(dir, {"--set", "power=Off", inFile.getFullPathName(), outFile.getFullPathName()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto got = rendertest::readWav(outFile);
+        EXPECT_EQ(got.rate, 44100.0);
+        EXPECT_EQ(got.bits, 24);
+        ASSERT_EQ(got.audio.getNumChannels(), 2);
+        ASSERT_EQ(got.audio.getNumSamples(), in.getNumSamples());
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < in.getNumSamples(); ++i)
+                ASSERT_EQ(got.audio.getSample(c, i), in.getSample(c, i)) << "channel " << c << " sample " << i;
+    }
+}
+
 // A full-scale-relative sine of amplitude 0.5: peak 20 log10 0.5 = -6.02 dBFS and RMS
 // 20 log10(0.5 / sqrt 2) = -9.03 dBFS, unchanged with power off.
 TEST_F(RenderOutput, SummaryGivesLevelsModelAndLatency)
@@ -235,6 +265,29 @@ TEST_F(RenderOutput, SummaryGivesLevelsModelAndLatency)
     EXPECT_TRUE(rendertest::summaryLine(r.out, "settings:").contains("power=Off")) << r.out;
 }
 
+// A progress bar goes to stderr only when it is a terminal and the input is long.
+TEST_F(RenderOutput, ProgressOnlyOnATerminalForLongInputs)
+{
+    const auto longIn = dir.getChildFile("long.wav"), shortIn = dir.getChildFile("short.wav");
+    const auto out = dir.getChildFile("out.wav");
+    ASSERT_TRUE(rendertest::writeWav(longIn, rendertest::programme(1, 48000.0, 6.0), 48000.0, 16));
+    ASSERT_TRUE(rendertest::writeWav(shortIn, rendertest::programme(1, 48000.0, 1.0), 48000.0, 16));
+
+    int code = -1;
+    const auto shownLong = rendertest::runWithTerminal({longIn.getFullPathName(), out.getFullPathName()}, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(shownLong.contains("[####")) << shownLong;
+    EXPECT_TRUE(shownLong.contains("100%")) << shownLong;
+
+    const auto shownShort = rendertest::runWithTerminal({shortIn.getFullPathName(), out.getFullPathName()}, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(shownShort.contains("%")) << shownShort;
+
+    const auto piped = rendertest::run(dir, {longIn.getFullPathName(), out.getFullPathName()});
+    EXPECT_EQ(piped.exitCode, 0);
+    EXPECT_TRUE(piped.err.isEmpty()) << piped.err;
+}
+
 // Strong limiting shows as a negative gain change in the plot and the summary.
 TEST_F(RenderOutput, WritesThePlotAndTheCard)
 {
@@ -243,9 +296,8 @@ TEST_F(RenderOutput, WritesThePlotAndTheCard)
     const auto plot = dir.getChildFile("gr.png"), card = dir.getChildFile("card.png");
     ASSERT_TRUE(rendertest::writeWav(inFile, in, 48000.0, 24));
 
-    const auto r = rendertest::run(dir, {"--set", "peak=90", "--gr-plot", plot.getFullPathName(),
-                                         "--editor-png", card.getFullPathName(), inFile.getFullPathName(),
-                                         outFile.getFullPathName()});
+    const auto r = rendertest::run(dir, {"--set", "peak=90", "--gr-plot", plot.getFullPathName(), "--editor-png",
+                                         card.getFullPathName(), inFile.getFullPathName(), outFile.getFullPathName()});
 
     if (juce::Desktop::getInstance().isHeadless())
     {

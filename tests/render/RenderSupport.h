@@ -75,6 +75,58 @@ inline Result finish(Child& c)
     return r;
 }
 
+// Runs mireo-render on the built bundle with stderr on a pseudo-terminal; returns what
+// the terminal received.
+inline juce::String runWithTerminal(juce::StringArray args, int& exitCode)
+{
+    exitCode = -1;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        return {};
+    const std::string slave = ptsname(master);
+
+    args.insert(0, "--plugin");
+    args.insert(1, bundle());
+    std::vector<std::string> storage{MIREO_RENDER_EXE};
+    for (const auto& a : args)
+        storage.push_back(a.toStdString());
+    std::vector<char*> argv;
+    for (auto& s : storage)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, slave.c_str(), O_RDWR | O_NOCTTY, 0);
+    pid_t pid = -1;
+    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+
+    // Drained while it runs, or the child would block on a full terminal.
+    std::string seen;
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    int status = 0;
+    for (bool done = !spawned; !done;)
+    {
+        char buf[4096];
+        ssize_t got;
+        while ((got = read(master, buf, sizeof(buf))) > 0)
+            seen.append(buf, (size_t) got);
+        done = waitpid(pid, &status, WNOHANG) == pid;
+        if (!done)
+            usleep(2000);
+    }
+    char buf[4096];
+    ssize_t got;
+    while ((got = read(master, buf, sizeof(buf))) > 0)
+        seen.append(buf, (size_t) got);
+    close(master);
+    if (spawned && WIFEXITED(status))
+        exitCode = WEXITSTATUS(status);
+    return juce::String(seen);
+}
+
 // Runs mireo-render on the built bundle and waits for it.
 inline Result run(const juce::File& dir, juce::StringArray args)
 {
@@ -118,17 +170,23 @@ protected:
     juce::File dir;
 };
 
-inline bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits)
+inline bool writeWith(juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio,
+                      double rate, int bits)
 {
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream>(file);
-    juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(stream.get(), rate, (unsigned) audio.getNumChannels(), bits, {}, 0));
+        format.createWriterFor(stream.get(), rate, (unsigned) audio.getNumChannels(), bits, {}, 0));
     if (writer == nullptr)
         return false;
     stream.release();
     return writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+}
+
+inline bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits)
+{
+    juce::WavAudioFormat wav;
+    return writeWith(wav, file, audio, rate, bits);
 }
 
 struct WavFile

@@ -222,6 +222,8 @@ int run(const render::Options& o)
         return fail(kFailed, error);
     if (fromArgument(o.input) == fromArgument(o.output))
         return fail(kBadUsage, "the output would overwrite the input " + o.input);
+    if (o.grPlot.isNotEmpty() && fromArgument(o.grPlot) == fromArgument(o.editorPng))
+        return fail(kBadUsage, "--gr-plot and --editor-png name the same file " + o.grPlot);
 
     PendingOutput audioOut, plotOut, editorOut;
     if (!audioOut.open(o.output, "wav", error))
