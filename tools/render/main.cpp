@@ -52,11 +52,10 @@ int fail(int code, const juce::String& message)
 
 juce::File fromArgument(const juce::String& path)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile(
-        path.startsWith("~/") ? juce::File::getSpecialLocation(juce::File::userHomeDirectory)
-                                    .getChildFile(path.substring(2))
-                                    .getFullPathName()
-                              : path);
+    // The shell leaves "~/" alone after "--plugin=".
+    if (path.startsWith("~/"))
+        return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(path.substring(2));
+    return juce::File::getCurrentWorkingDirectory().getChildFile(path);
 }
 
 // An output written under a hidden name beside its destination, renamed into place
