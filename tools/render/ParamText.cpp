@@ -65,7 +65,10 @@ float ParamText::edge(float outside, float inside, const juce::String& text) con
         const float mid = outside + (inside - outside) * 0.5f;
         if (mid == outside || mid == inside)
             break;
-        (shown(param, mid) == text ? inside : outside) = mid;
+        if (shown(param, mid) == text)
+            inside = mid;
+        else
+            outside = mid;
     }
     return inside;
 }
