@@ -6,7 +6,7 @@ packages=(
     build-essential cmake pkg-config ccache
     juce-modules-source
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
-    libxcursor-dev libxext-dev libasound2-dev libgl-dev
+    libxcursor-dev libxext-dev libasound2-dev libgl-dev libflac-dev libvorbis-dev libogg-dev
     googletest libgtest-dev libbenchmark-dev
     xvfb xauth fonts-adf-gillius fonts-dejavu-core
     python3-numpy python3-scipy
