@@ -64,7 +64,7 @@ TEST(Vst3Audio, ReportedLatencyFollowsTheRateFamily)
     }
 }
 
-TEST(Vst3Audio, LevelsLoudProgrammeAndMatchesBetweenModelsInTime)
+TEST(Vst3Audio, LevelsALoudTone)
 {
     auto inst = hosttest::loadVst3();
     ASSERT_NE(inst, nullptr);
