@@ -136,23 +136,30 @@ void MireoProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
     setLatencySamples(latency);
 }
 
+namespace
+{
+// Clears the outputs that have no input behind them; returns how many channels to process.
+template <typename T>
+int clearSpareOutputs(juce::AudioBuffer<T>& buffer, int numIn, int numOut)
+{
+    for (int c = numIn; c < std::min(numOut, buffer.getNumChannels()); ++c)
+        buffer.clear(c, 0, buffer.getNumSamples());
+    return std::min(buffer.getNumChannels(), numIn);
+}
+} // namespace
+
 void MireoProcessor::processBlock(juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    const int numIn = getTotalNumInputChannels();
-    for (int c = numIn; c < getTotalNumOutputChannels(); ++c)
-        buffer.clear(c, 0, buffer.getNumSamples());
-    run(buffer.getArrayOfWritePointers(), std::min(buffer.getNumChannels(), numIn), buffer.getNumSamples());
+    const int c = clearSpareOutputs(buffer, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    run(buffer.getArrayOfWritePointers(), c, buffer.getNumSamples());
 }
 
 void MireoProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    const int numIn = getTotalNumInputChannels();
     const int n = buffer.getNumSamples();
-    for (int c = numIn; c < getTotalNumOutputChannels(); ++c)
-        buffer.clear(c, 0, n);
-    const int c = std::min(buffer.getNumChannels(), numIn);
+    const int c = clearSpareOutputs(buffer, getTotalNumInputChannels(), getTotalNumOutputChannels());
     if (convBuffer.getNumChannels() < c || convBuffer.getNumSamples() < n)
         convBuffer.setSize(std::max(c, 1), n, false, false, true);
     for (int ch = 0; ch < c; ++ch)
