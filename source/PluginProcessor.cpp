@@ -335,11 +335,68 @@ void MireoProcessor::getStateInformation(juce::MemoryBlock& destData)
         copyXmlToBinary(*xml, destData);
 }
 
+namespace
+{
+// A saved state has about fifteen tags. JUCE's XML reader recurses once per nesting
+// level (some 300 bytes of stack each), so a blob with thousands of nested tags would
+// overflow the calling thread's stack; declared entities can expand to themselves,
+// exponentially or into elements. Neither is ever written by getStateInformation, so
+// such text is refused before it reaches the reader. Every level of nesting needs a
+// '<' of its own, which makes the count of '<' a bound on the depth.
+constexpr int kMaxTags = 512;
+
+bool safeToRead(const void* data, int sizeInBytes)
+{
+    // The text exactly as getXmlFromBinary will read it.
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt(data) != magicXmlNumber)
+        return true; // getXmlFromBinary refuses it by itself
+    const auto length = static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
+    if (length <= 0)
+        return true;
+    const auto text = juce::String::fromUTF8(static_cast<const char*>(data) + 8, std::min(sizeInBytes - 8, length));
+    if (text.contains("<!DOCTYPE"))
+        return false;
+    int tags = 0;
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+        if (*p == '<' && ++tags > kMaxTags)
+            return false;
+    return true;
+}
+
+// Values are normalised: NaN counts as absent (the parameter's default, or the model's
+// default for a remembered value) and anything else is held to 0..1, so no parameter
+// can become NaN or leave its range whatever the blob says.
+void sanitise(juce::ValueTree& node, const juce::Identifier& name)
+{
+    if (!node.hasProperty(name))
+        return;
+    const double v = node[name];
+    if (std::isnan(v))
+        node.removeProperty(name, nullptr);
+    else if (v < 0.0 || v > 1.0)
+        node.setProperty(name, juce::jlimit(0.0, 1.0, v), nullptr);
+}
+} // namespace
+
 void MireoProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    if (!safeToRead(data, sizeInBytes))
+        return;
     auto xml = getXmlFromBinary(data, sizeInBytes);
     if (xml != nullptr && xml->hasTagName(tree.state.getType()))
-        tree.replaceState(juce::ValueTree::fromXml(*xml));
+    {
+        auto state = juce::ValueTree::fromXml(*xml);
+        for (auto child : state)
+        {
+            if (child.hasType("PARAM"))
+                sanitise(child, "value");
+            else if (child.hasType("memU") || child.hasType("memW"))
+                for (const char* id : {"peak", "gain", "emph", "mix", "mode"})
+                    sanitise(child, id);
+        }
+        tree.replaceState(state);
+    }
 }
 
 void MireoProcessor::onModelSwitch(float newModel)

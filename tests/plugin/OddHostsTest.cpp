@@ -334,3 +334,129 @@ TEST(OddRates, DISABLED_ModelWEngineWithoutARateStaysFinite)
         EXPECT_TRUE(std::isfinite(peak(x))) << rate;
     }
 }
+
+namespace
+{
+// A blob laid out as copyXmlToBinary lays it out, around any text.
+juce::MemoryBlock blobOf(const std::string& text)
+{
+    juce::MemoryBlock m;
+    juce::MemoryOutputStream out(m, false);
+    out.writeInt(0x21324356);
+    out.writeInt(static_cast<int>(text.size()));
+    out.write(text.data(), text.size());
+    out.writeByte(0);
+    out.flush();
+    return m;
+}
+
+std::string stateText(const std::vector<std::string>& values, const std::string& extra = {})
+{
+    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><MIREO>";
+    for (size_t i = 0; i < values.size(); ++i)
+        s += std::string("<PARAM id=\"") + MireoProcessor::kIds[i] + "\" value=\"" + values[i] + "\"/>";
+    return s + extra + "</MIREO>";
+}
+
+void load(MireoProcessor& p, const juce::MemoryBlock& b)
+{
+    p.setStateInformation(b.getData(), static_cast<int>(b.getSize()));
+}
+} // namespace
+
+// Values a host may hand back from a damaged project: NaN falls to the default, the rest
+// is held to 0..1; remembered model settings get the same treatment.
+TEST(HostileState, ValuesComeInFiniteAndInRange)
+{
+    MireoProcessor proc;
+    load(proc, blobOf(stateText({"nan", "1e999", "-inf", "2", "-1", "0.25", "abc", "1e-320", "-nan"},
+                                "<memW peak=\"nan\" gain=\"7\" emph=\"-3\" mix=\"inf\" mode=\"0.75\"/>")));
+    const float expected[] = {0.277466f, 1.0f, 0.0f, 1.0f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f};
+    const auto got = values(proc);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(got[(size_t) i], expected[i]) << MireoProcessor::kIds[(size_t) i];
+
+    // The card's switch to model W reads the remembered settings: NaN gives W's default.
+    setParam(proc, MireoProcessor::kModel, 1.0f);
+    proc.onModelSwitch(1.0f);
+    EXPECT_EQ(proc.getTree().getParameter("peak")->getValue(), 0.46434f);
+    EXPECT_EQ(proc.getTree().getParameter("gain")->getValue(), 1.0f);
+    EXPECT_EQ(proc.getTree().getParameter("emph")->getValue(), 0.0f);
+    EXPECT_EQ(proc.getTree().getParameter("mix")->getValue(), 1.0f);
+    EXPECT_EQ(proc.getTree().getParameter("mode")->getValue(), 0.75f);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_TRUE(std::isfinite(proc.getTree().getRawParameterValue(MireoProcessor::kIds[(size_t) i])->load()));
+
+    // What is saved afterwards holds only the cleaned values.
+    juce::MemoryBlock saved;
+    proc.getStateInformation(saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), static_cast<int>(saved.getSize()));
+    ASSERT_NE(xml, nullptr);
+    for (auto* child : xml->getChildIterator())
+        for (int a = 0; a < child->getNumAttributes(); ++a)
+            if (child->getAttributeName(a) != "id")
+            {
+                const double v = child->getAttributeValue(a).getDoubleValue();
+                EXPECT_TRUE(v >= 0.0 && v <= 1.0) << child->getTagName() << " " << child->getAttributeName(a);
+            }
+}
+
+// Deep nesting used to overflow the stack inside JUCE's recursive XML reader, and
+// declared entities can expand into elements; such blobs are refused and change nothing.
+TEST(HostileState, DeepNestingAndDeclaredEntitiesAreRefused)
+{
+    MireoProcessor proc;
+    setParam(proc, MireoProcessor::kPeak, 0.61f);
+    const auto before = values(proc);
+    const std::vector<std::string> ok(9, "0.9");
+    std::string deep;
+    for (int k = 0; k < 200000; ++k)
+        deep += "<a>";
+    const auto closedNesting = [](int depth)
+    {
+        std::string s;
+        for (int k = 0; k < depth; ++k)
+            s = "<x>" + s + "</x>";
+        return s;
+    };
+    const std::string blobs[] = {
+        stateText(ok, deep), stateText(ok, closedNesting(600)),
+        "<?xml version=\"1.0\"?><!DOCTYPE MIREO [<!ENTITY p \"<PARAM id='peak' value='0.9'/>\">]><MIREO>&p;</MIREO>",
+        "<?xml version=\"1.0\"?><!DOCTYPE MIREO [<!ENTITY a \"&a;&a;\">]><MIREO><PARAM id=\"peak\" value=\"0.9\"/>"
+        "&a;</MIREO>"};
+    for (const auto& text : blobs)
+    {
+        load(proc, blobOf(text));
+        EXPECT_EQ(values(proc), before) << text.substr(0, 60);
+    }
+
+    // A state of ours with a little foreign nesting still loads.
+    load(proc, blobOf(stateText(ok, closedNesting(20))));
+    EXPECT_EQ(proc.getTree().getParameter("peak")->getValue(), 0.9f);
+}
+
+// A host may restore state on a thread of its own with a small stack; a blob nested as
+// deep as is let through at all is read there without trouble.
+TEST(HostileState, NestingThatIsLetThroughFitsASmallStack)
+{
+    std::string nested;
+    for (int k = 0; k < 480; ++k)
+        nested += "<a>";
+    const auto blob = blobOf(stateText(std::vector<std::string>(9, "0.9"), nested));
+
+    struct Loader : juce::Thread
+    {
+        Loader(const juce::MemoryBlock& b) : juce::Thread("state", 256 * 1024), blob(b) {}
+        void run() override
+        {
+            MireoProcessor proc;
+            load(proc, blob);
+            finite = std::isfinite(proc.getParameters()[0]->getValue());
+        }
+        const juce::MemoryBlock& blob;
+        std::atomic<bool> finite{false};
+    } loader(blob);
+    ASSERT_TRUE(loader.startThread());
+    ASSERT_TRUE(loader.waitForThreadToExit(20000));
+    EXPECT_TRUE(loader.finite);
+}
