@@ -2,7 +2,9 @@
 
 #include "mireow/Coef.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 const std::array<const char*, MireoProcessor::kNumParams> MireoProcessor::kIds = {
     "peak", "gain", "mode", "emph", "meter", "mix", "power", "bypass", "model"};
@@ -340,28 +342,54 @@ namespace
 // A saved state has about fifteen tags. JUCE's XML reader recurses once per nesting
 // level (some 300 bytes of stack each), so a blob with thousands of nested tags would
 // overflow the calling thread's stack; declared entities can expand to themselves,
-// exponentially or into elements. Neither is ever written by getStateInformation, so
-// such text is refused before it reaches the reader. Every level of nesting needs a
-// '<' of its own, which makes the count of '<' a bound on the depth.
+// exponentially or into elements; a processing instruction followed by text inside an
+// element sends the reader round in an endless loop; and text that is not UTF-8 lets it
+// step past the end of its string. None of these is ever written by getStateInformation
+// (its only processing instruction is the XML declaration at the start), so such text is
+// refused before it reaches the reader. Every level of nesting needs a '<' of its own,
+// which makes the count of '<' a bound on the depth.
 constexpr int kMaxTags = 512;
 
 bool safeToRead(const void* data, int sizeInBytes)
 {
-    // The text exactly as getXmlFromBinary will read it.
+    // The text exactly as getXmlFromBinary will read it: up to the length in the header
+    // or the first zero byte.
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt(data) != magicXmlNumber)
         return true; // getXmlFromBinary refuses it by itself
     const auto length = static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
     if (length <= 0)
         return true;
-    const auto text = juce::String::fromUTF8(static_cast<const char*>(data) + 8, std::min(sizeInBytes - 8, length));
-    if (text.contains("<!DOCTYPE"))
+    const char* text = static_cast<const char*>(data) + 8;
+    const int n = std::min(sizeInBytes - 8, length);
+    if (!juce::CharPointer_UTF8::isValidString(text, n))
         return false;
-    int tags = 0;
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
-        if (*p == '<' && ++tags > kMaxTags)
-            return false;
-    return true;
+    const char* end = std::find(text, text + n, '\0');
+    const auto contains = [end](const char* from, const char* what)
+    { return std::search(from, end, what, what + std::strlen(what)) != end; };
+    if (contains(text, "<!DOCTYPE"))
+        return false;
+    const char* start = std::find_if(text, end, [](char c) { return std::strchr(" \t\r\n", c) == nullptr; });
+    if (end - start >= 2 && start[0] == '<' && start[1] == '?')
+        start += 2;
+    if (contains(start, "<?"))
+        return false;
+    return std::count(text, end, '<') <= kMaxTags;
+}
+
+// A property given twice is read as its first copy but saved as its last, which would
+// let a project change when saved again; only the first is kept.
+void keepFirst(juce::ValueTree& node, const juce::Identifier& name)
+{
+    int copies = 0;
+    for (int i = 0; i < node.getNumProperties(); ++i)
+        copies += node.getPropertyName(i) == name ? 1 : 0;
+    if (copies < 2)
+        return;
+    const auto first = node[name];
+    while (node.hasProperty(name))
+        node.removeProperty(name, nullptr);
+    node.setProperty(name, first, nullptr);
 }
 
 // Values are normalised: NaN counts as absent (the parameter's default, or the model's
@@ -369,6 +397,7 @@ bool safeToRead(const void* data, int sizeInBytes)
 // can become NaN or leave its range whatever the blob says.
 void sanitise(juce::ValueTree& node, const juce::Identifier& name)
 {
+    keepFirst(node, name);
     if (!node.hasProperty(name))
         return;
     const double v = node[name];
@@ -390,7 +419,10 @@ void MireoProcessor::setStateInformation(const void* data, int sizeInBytes)
         for (auto child : state)
         {
             if (child.hasType("PARAM"))
+            {
+                keepFirst(child, "id");
                 sanitise(child, "value");
+            }
             else if (child.hasType("memU") || child.hasType("memW"))
                 for (const char* id : {"peak", "gain", "emph", "mix", "mode"})
                     sanitise(child, id);

@@ -42,6 +42,16 @@ inline void checkParameters(MireoProcessor& p, const char* when)
     }
 }
 
+inline void expectSame(const std::vector<float>& a, const std::vector<float>& b, const char* what)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+        {
+            std::fprintf(stderr, "state fuzz: %.9g against %.9g\n", (double) a[i], (double) b[i]);
+            fail(what, (int) i, a[i]);
+        }
+}
+
 inline juce::MemoryBlock save(MireoProcessor& p)
 {
     juce::MemoryBlock m;
@@ -94,8 +104,7 @@ inline int run(const uint8_t* data, size_t size)
     const auto stateAfter = save(proc);
     if (stateAfter == stateBefore)
     {
-        if (values(proc) != before)
-            fail("settings changed while the saved state did not");
+        expectSame(values(proc), before, "settings changed while the saved state did not");
     }
     else
     {
@@ -121,12 +130,10 @@ inline int run(const uint8_t* data, size_t size)
         fail("saved state does not read back");
     MireoProcessor other;
     other.setStateInformation(saved.getData(), (int) saved.getSize());
-    if (values(other) != values(proc))
-        fail("saved settings do not read back the same");
+    expectSame(values(other), values(proc), "saved settings do not read back the same");
     clickModel(proc, 1.0f);
     clickModel(other, 1.0f);
-    if (values(other) != values(proc))
-        fail("remembered settings do not read back the same");
+    expectSame(values(other), values(proc), "remembered settings do not read back the same");
     return 0;
 }
 } // namespace statefuzz

@@ -285,7 +285,7 @@ std::vector<uint8_t> build(Reader& r)
     }
 
     // The layout copyXmlToBinary writes: magic, length, text, terminating zero.
-    std::vector<uint8_t> blob(8);
+    std::vector<uint8_t> blob(8 + text.size() + 1, 0);
     const uint32_t magic = 0x21324356;
     const auto length = lengthField >= 0 ? (uint32_t) lengthField : (uint32_t) text.size();
     for (int i = 0; i < 4; ++i)
@@ -293,8 +293,7 @@ std::vector<uint8_t> build(Reader& r)
         blob[(size_t) i] = (uint8_t) (magic >> (8 * i));
         blob[(size_t) i + 4] = (uint8_t) (length >> (8 * i));
     }
-    blob.insert(blob.end(), text.begin(), text.end());
-    blob.push_back(0);
+    std::memcpy(blob.data() + 8, text.data(), text.size());
     if (truncateAt >= 0)
         blob.resize((size_t) truncateAt % (blob.size() + 1));
     return blob;

@@ -18,7 +18,7 @@ DEFAULTS = ["0.2774659991264343", "0.3218689858913422", "0.0", "1.0", "0.5", "1.
 
 
 def blob(text, length=None):
-    data = text.encode("utf-8")
+    data = text if isinstance(text, bytes) else text.encode("utf-8")
     return struct.pack("<II", MAGIC, len(data) if length is None else length) + data + b"\0"
 
 
@@ -54,6 +54,10 @@ def raw_seeds():
     s["doctype-entity"] = blob('<?xml version="1.0"?><!DOCTYPE MIREO [<!ENTITY p "<PARAM id=\'peak\' value=\'nan\'/>">]>'
                                '<MIREO>&p;</MIREO>')
     s["comments-cdata"] = blob(state(extra="<!-- note --><![CDATA[<PARAM id='peak' value='nan'/>]]>"))
+    s["repeated-attributes"] = blob('<?xml version="1.0"?><MIREO><PARAM id="power" value="0.25" value="0.75"/>'
+                                    '<PARAM id="mix" id="gain" value="0.4"/><memW peak="0.1" peak="0.9"/></MIREO>')
+    s["instruction-before-text"] = blob(state(extra="<?pi?>text"))
+    s["utf8-cut-short"] = blob(state().encode("utf-8") + b"\xe2")
     s["empty"] = b""
     shutil.copy(os.path.join(HERE, "..", "data", "state-0.2.1.bin"), os.path.join(HERE, "corpus", "state", "version-0.2.1"))
     return s

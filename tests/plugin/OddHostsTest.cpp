@@ -401,9 +401,34 @@ TEST(HostileState, ValuesComeInFiniteAndInRange)
             }
 }
 
-// Deep nesting used to overflow the stack inside JUCE's recursive XML reader, and
-// declared entities can expand into elements; such blobs are refused and change nothing.
-TEST(HostileState, DeepNestingAndDeclaredEntitiesAreRefused)
+// An attribute given twice is read as its first copy but was saved as its last, so a
+// project changed each time it was saved and loaded again; the first copy is kept.
+TEST(HostileState, RepeatedAttributesReadAndSaveAlike)
+{
+    MireoProcessor proc;
+    load(proc, blobOf("<?xml version=\"1.0\"?><MIREO><PARAM id=\"power\" value=\"0.25\" value=\"0.75\"/>"
+                      "<PARAM id=\"mix\" id=\"gain\" value=\"0.4\"/>"
+                      "<memW peak=\"0.1\" peak=\"0.9\"/></MIREO>"));
+    EXPECT_EQ(proc.getTree().getParameter("power")->getValue(), 0.25f);
+    EXPECT_EQ(proc.getTree().getParameter("mix")->getValue(), 0.4f);
+    juce::MemoryBlock saved;
+    proc.getStateInformation(saved);
+    MireoProcessor again;
+    load(again, saved);
+    EXPECT_EQ(values(again), values(proc));
+    for (auto* p : {&proc, &again})
+    {
+        setParam(*p, MireoProcessor::kModel, 1.0f);
+        p->onModelSwitch(1.0f);
+        EXPECT_EQ(p->getTree().getParameter("peak")->getValue(), 0.1f);
+    }
+}
+
+// Deep nesting used to overflow the stack inside JUCE's recursive XML reader, declared
+// entities can expand into elements, a processing instruction before text inside an
+// element kept the reader looping for ever, and a UTF-8 sequence cut short at the end
+// of the text let it run past it; such blobs are refused and change nothing.
+TEST(HostileState, DeepNestingEntitiesLoopsAndBrokenTextAreRefused)
 {
     MireoProcessor proc;
     setParam(proc, MireoProcessor::kPeak, 0.61f);
@@ -420,10 +445,14 @@ TEST(HostileState, DeepNestingAndDeclaredEntitiesAreRefused)
         return s;
     };
     const std::string blobs[] = {
-        stateText(ok, deep), stateText(ok, closedNesting(600)),
+        stateText(ok, deep),
+        stateText(ok, closedNesting(600)),
         "<?xml version=\"1.0\"?><!DOCTYPE MIREO [<!ENTITY p \"<PARAM id='peak' value='0.9'/>\">]><MIREO>&p;</MIREO>",
         "<?xml version=\"1.0\"?><!DOCTYPE MIREO [<!ENTITY a \"&a;&a;\">]><MIREO><PARAM id=\"peak\" value=\"0.9\"/>"
-        "&a;</MIREO>"};
+        "&a;</MIREO>",
+        stateText(ok, "<?pi?>text"),
+        stateText(ok) + "\xe2",
+        stateText(ok, "<x a=\"\xc3\"/>")};
     for (const auto& text : blobs)
     {
         load(proc, blobOf(text));
