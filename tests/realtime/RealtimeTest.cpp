@@ -172,3 +172,81 @@ TEST(Realtime, ALargerBlockThanPreparedGrowsOnceThenStaysAllocationFree)
         EXPECT_EQ(allocations.load(), 0);
     }
 }
+
+namespace
+{
+// What the host and the card do between blocks: automation of every parameter, power,
+// bypass and model flipped (often in the middle of a fade), the card's model switch,
+// a restored project, and now and then a block holding a NaN.
+struct Traffic
+{
+    explicit Traffic(MireoProcessor& p) : proc(p) { proc.getStateInformation(saved); }
+
+    void between(int k)
+    {
+        auto& params = proc.getParameters();
+        for (int i = 0; i < MireoProcessor::kNumParams; ++i)
+            if (rng.nextInt(3) == 0)
+                params[i]->setValueNotifyingHost(i >= MireoProcessor::kMeter ? (float) rng.nextInt(2)
+                                                                             : rng.nextFloat());
+        if (k % 11 == 0)
+        {
+            const float model = proc.getParameters()[MireoProcessor::kModel]->getValue() < 0.5f ? 1.0f : 0.0f;
+            params[MireoProcessor::kModel]->setValueNotifyingHost(model);
+            proc.onModelSwitch(model);
+        }
+        if (k % 23 == 0)
+            proc.setStateInformation(saved.getData(), (int) saved.getSize());
+    }
+
+    template <typename T> void fill(juce::AudioBuffer<T>& b, int k)
+    {
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample(c, i, (T) (rng.nextFloat() - 0.5f));
+        if (k % 17 == 0 && b.getNumSamples() > 0)
+            b.setSample(0, b.getNumSamples() / 2, std::numeric_limits<T>::quiet_NaN());
+    }
+
+    MireoProcessor& proc;
+    juce::MemoryBlock saved;
+    juce::Random rng{7};
+};
+} // namespace
+
+TEST(Realtime, BlocksAmidParameterModelPowerAndBypassChangesNeitherAllocateNorLock)
+{
+    for (int channels : {1, 2})
+        for (double rate : {44100.0, 96000.0})
+        {
+            MireoProcessor proc;
+            juce::AudioProcessor::BusesLayout layout;
+            const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+            layout.inputBuses.add(set);
+            layout.outputBuses.add(set);
+            ASSERT_TRUE(proc.setBusesLayout(layout));
+            proc.setRateAndBufferSizeDetails(rate, 512);
+            proc.prepareToPlay(rate, 512);
+            Traffic traffic(proc);
+            juce::MidiBuffer midi;
+            juce::AudioBuffer<float> f(channels, 512);
+            juce::AudioBuffer<double> d(channels, 512);
+            const int sizes[] = {1, 7, 64, 512, 333, 0, 128};
+            for (int k = 0; k < 300; ++k)
+            {
+                const int size = sizes[k % 7];
+                juce::AudioBuffer<float> fv(f.getArrayOfWritePointers(), channels, 0, size);
+                juce::AudioBuffer<double> dv(d.getArrayOfWritePointers(), channels, 0, size);
+                traffic.between(k);
+                traffic.fill(fv, k);
+                traffic.fill(dv, k + 1);
+                {
+                    Count c;
+                    proc.processBlock(fv, midi);
+                    proc.processBlock(dv, midi);
+                }
+                ASSERT_EQ(allocations.load(), 0) << channels << " channels, " << rate << ", block " << k;
+                ASSERT_EQ(locks.load(), 0) << channels << " channels, " << rate << ", block " << k;
+            }
+        }
+}
