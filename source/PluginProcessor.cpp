@@ -332,7 +332,11 @@ void MireoProcessor::run(double* const* channels, int numChannels, int numSample
 
 void MireoProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    auto state = tree.copyState();
+    juce::ValueTree state;
+    {
+        const juce::ScopedLock lock(stateLock);
+        state = tree.copyState();
+    }
     if (auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
 }
@@ -427,6 +431,7 @@ void MireoProcessor::setStateInformation(const void* data, int sizeInBytes)
                 for (const char* id : {"peak", "gain", "emph", "mix", "mode"})
                     sanitise(child, id);
         }
+        const juce::ScopedLock lock(stateLock);
         tree.replaceState(state);
     }
 }
@@ -445,20 +450,29 @@ void MireoProcessor::onModelSwitch(float newModel)
                                                  {"mix", 1.0f, 1.0f},
                                                  {"mode", 0.0f, 0.0f}};
 
-    auto left = tree.state.getOrCreateChildWithName(toW ? "memU" : "memW", nullptr);
-    for (const auto& r : kRemembered)
-        if (auto* param = tree.getParameter(r.id))
-            left.setProperty(r.id, static_cast<double>(param->getValue()), nullptr);
-
-    const auto entered = tree.state.getChildWithName(toW ? "memW" : "memU");
-    for (const auto& r : kRemembered)
+    // The tree is read and written under the lock; the host hears of the new values after.
+    float restored[std::size(kRemembered)];
     {
-        if (auto* param = tree.getParameter(r.id))
+        const juce::ScopedLock lock(stateLock);
+        auto left = tree.state.getOrCreateChildWithName(toW ? "memU" : "memW", nullptr);
+        for (const auto& r : kRemembered)
+            if (auto* param = tree.getParameter(r.id))
+                left.setProperty(r.id, static_cast<double>(param->getValue()), nullptr);
+
+        const auto entered = tree.state.getChildWithName(toW ? "memW" : "memU");
+        for (size_t i = 0; i < std::size(kRemembered); ++i)
         {
-            const float v =
+            const auto& r = kRemembered[i];
+            restored[i] =
                 entered.hasProperty(r.id) ? static_cast<float>(entered[r.id]) : (toW ? r.defaultW : r.defaultU);
+        }
+    }
+    for (size_t i = 0; i < std::size(kRemembered); ++i)
+    {
+        if (auto* param = tree.getParameter(kRemembered[i].id))
+        {
             param->beginChangeGesture();
-            param->setValueNotifyingHost(v);
+            param->setValueNotifyingHost(restored[i]);
             param->endChangeGesture();
         }
     }

@@ -104,6 +104,10 @@ private:
     double modelPos = 0.0;  // 0 = all U, 1 = all W
     double modelStep = 0.0; // per sample
     std::array<std::atomic<float>*, kNumParams> raw{};
+    // The value tree is touched by the host's state calls, which may come on a thread of
+    // the host's own, and by the card's model switch on the message thread; never by the
+    // audio thread, which reads only the raw values above.
+    juce::CriticalSection stateLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MireoProcessor)
 };

@@ -228,8 +228,9 @@ std::vector<uint8_t> build(Reader& r)
         }
         case 8:
         {
-            // Nesting far deeper than any state: up to about a million levels.
-            const uint32_t depth = r.u32() % (1u << 20);
+            // Nesting far deeper than any state, up to 131072 levels: an 8 MB stack is gone
+            // by some 26000.
+            const uint32_t depth = r.u32() % (1u << 17);
             const std::string name = choose(r, kNames);
             const bool closed = r.pick(2) == 0;
             deep.clear();

@@ -65,7 +65,7 @@ def raw_seeds():
 
 def struct_seeds():
     s = {"valid": b"\x00", "both-memories": b"\x03"}
-    # Edit 8 (nesting) with a depth of 0x30000 levels of "a", closed.
+    # Edit 8 (nesting): 0x30000 modulo 2^17, 65536 levels of "a", closed.
     s["deep"] = bytes([3, 8, 0, 3, 0, 0, 4, 0, 0])
     s["entity"] = bytes([1, 12, 2, 0])
     s["garbage-memory"] = bytes([3, 5, 1, 6, 2, 15, 4, 16, 0, 0, 6, 0, 0, 19])
