@@ -1,5 +1,7 @@
 #include "mireo/Channel.h"
 
+#include "mireo/Kernels.h"
+
 #include <algorithm>
 
 namespace mireo
@@ -88,6 +90,11 @@ void Channel::prepare(const RateTab& set)
         }
     }
 
+    inLin.assign(static_cast<size_t>(tab.linTaps - 1 + kChunk), 0.0);
+    irLin.assign(inLin.size(), 0.0);
+    gLin.assign(static_cast<size_t>(baseTaps - 1 + kChunk), 0.0);
+    rLin.assign(gLin.size(), 0.0);
+
     inputAlign.setSize(d);
     outputAlign.setSize(tab.latency - d - centre);
     dry.setSize(tab.latency);
@@ -130,7 +137,12 @@ bool Channel::front(double x, const double* emphasis, bool emphasisOn) noexcept
     if (phase != 0)
         return false;
 
-    const double y = tab.factor < 2 ? x : fir(tab.rs, tab.rsTaps, decimation);
+    sideChain(tab.factor < 2 ? x : fir(tab.rs, tab.rsTaps, decimation), emphasis, emphasisOn);
+    return true;
+}
+
+void Channel::sideChain(double y, const double* emphasis, bool emphasisOn) noexcept
+{
     decimated = y;
 
     double u = y;
@@ -166,7 +178,6 @@ bool Channel::front(double x, const double* emphasis, bool emphasisOn) noexcept
     for (int s = 0; s < std::min(tab.satSections, 4); ++s)
         sat = biquad(tab.sat + 5 * s, satState + 2 * s, sat);
     satSample = sat;
-    return true;
 }
 
 double Channel::back(double mix, double power, bool bypass) noexcept
@@ -200,5 +211,134 @@ double Channel::back(double mix, double power, bool bypass) noexcept
 
     const double m = mix * (wet - dryOut) + dryOut;
     return power * (m - dryOut) + dryOut;
+}
+namespace
+{
+// The newest `count` values of a doubled history, oldest first, into dst.
+void tail(const DoubledHistory& h, int count, double* dst) noexcept
+{
+    const double* newest = h.newest();
+    for (int i = 0; i < count; ++i)
+        dst[i] = newest[i - count + 1];
+}
+} // namespace
+
+void Channel::beginChunk(const double* x, int n) noexcept
+{
+    const int keep = tab.linTaps - 1;
+    tail(input, keep, inLin.data());
+    tail(interpResidual, keep, irLin.data());
+    const int gKeep = gain.n - 1;
+    tail(gain, gKeep, gLin.data());
+    tail(residual, gKeep, rLin.data());
+    nb = 0;
+    for (int k = 0; k < n; ++k)
+    {
+        inLin[static_cast<size_t>(keep + k)] = x[k];
+        decimation.push(x[k]);
+        input.push(x[k]);
+    }
+    if (n > 0)
+        lastInput = x[n - 1];
+}
+
+void Channel::decimateChunk(const int* at, int count, double* y) noexcept
+{
+    const double* x = inLin.data() + (tab.linTaps - 1);
+    if (tab.factor < 2)
+    {
+        for (int i = 0; i < count; ++i)
+            y[i] = x[at[i]];
+        return;
+    }
+    // Eight base samples at a time, each summed newest first as front() does; the
+    // linear history reaches back further than the resampling filter.
+    const double* c = tab.rs;
+    const int taps = tab.rsTaps;
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        double acc[8] = {};
+        for (int k = 0; k < taps; ++k)
+            for (int l = 0; l < 8; ++l)
+                acc[l] += c[k] * x[at[i + l] - k];
+        for (int l = 0; l < 8; ++l)
+            y[i + l] = acc[l];
+    }
+    for (; i < count; ++i)
+    {
+        double acc = 0.0;
+        for (int k = 0; k < taps; ++k)
+            acc += c[k] * x[at[i] - k];
+        y[i] = acc;
+    }
+}
+
+void Channel::pushBase(double g, double r) noexcept
+{
+    gain.push(g);
+    residual.push(r);
+    const int at = gain.n - 1 + nb;
+    gLin[static_cast<size_t>(at)] = g;
+    rLin[static_cast<size_t>(at)] = r;
+    ++nb;
+}
+
+void Channel::backChunk(int n, const double* mix, const double* power, bool bypass, double* out, double* gk, double* rk,
+                        double* a, double* b) noexcept
+{
+    // Interpolated gain and residual at every host sample, from the histories as they
+    // stood at that sample.
+    int pushed = 0;
+    int ph = phase;
+    for (int k = 0; k < n; ++k)
+    {
+        if (ph == 0)
+            ++pushed;
+        const auto& branch = branches[static_cast<size_t>(ph)];
+        double g = 0.0;
+        double r = 0.0;
+        if (!branch.empty())
+        {
+            const int newest = gain.n - 2 + pushed;
+            const double* gh = gLin.data() + newest;
+            const double* rh = rLin.data() + newest;
+            const int taps = static_cast<int>(branch.size());
+            for (int j = 0; j < taps; ++j)
+            {
+                g += branch[static_cast<size_t>(j)] * gh[-j];
+                r += branch[static_cast<size_t>(j)] * rh[-j];
+            }
+        }
+        gk[k] = g;
+        rk[k] = r;
+        ph = ph + 1 >= tab.factor ? 0 : ph + 1;
+    }
+    phase = ph;
+
+    const int keep = tab.linTaps - 1;
+    for (int k = 0; k < n; ++k)
+    {
+        irLin[static_cast<size_t>(keep + k)] = rk[k];
+        interpResidual.push(rk[k]);
+    }
+    kern::fir(tab.lin, tab.linTaps, inLin.data() + keep, n, a);
+    kern::fir(tab.lin, tab.linTaps, irLin.data() + keep, n, b);
+
+    const double* x = inLin.data() + keep;
+    for (int k = 0; k < n; ++k)
+    {
+        const double gd = gainAlign.process(gk[k]);
+        const double v = inputAlign.process(a[k]) * gd + b[k];
+        const double wet = outputAlign.process(biquad(tab.hp, hpState, v));
+        const double dryOut = dry.process(x[k]);
+        if (bypass)
+        {
+            out[k] = bypassLine.process(x[k]);
+            continue;
+        }
+        const double m = mix[k] * (wet - dryOut) + dryOut;
+        out[k] = power[k] * (m - dryOut) + dryOut;
+    }
 }
 } // namespace mireo

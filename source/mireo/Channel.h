@@ -66,6 +66,21 @@ public:
     bool front(double x, const double* emphasis, bool emphasisOn) noexcept;
     double back(double mix, double power, bool bypass) noexcept;
 
+    // Block form, used by the processor; front/back per sample stay available and the
+    // two keep the same state. A chunk of n <= kChunk host samples goes:
+    //   beginChunk(x, n); decimateChunk(...); sideChain(...) per base step, in order;
+    //   pushBase(gain, residual) per base step; backChunk(...).
+    static constexpr int kChunk = 256;
+    void beginChunk(const double* x, int n) noexcept;
+    // Decimated input at the chunk's host samples at[0..nb): exactly the FIR front applies.
+    void decimateChunk(const int* at, int nb, double* y) noexcept;
+    // Weighting, emphasis, capacitor and saturation paths of one decimated sample.
+    void sideChain(double y, const double* emphasis, bool emphasisOn) noexcept;
+    void pushBase(double g, double r) noexcept;
+    // The chunk's outputs; gk and rk are scratch of n values, a and b of n values.
+    void backChunk(int n, const double* mix, const double* power, bool bypass, double* out, double* gk, double* rk,
+                   double* a, double* b) noexcept;
+
     double mainSample = 0.0;
     double satSample = 0.0;
     double capSample = 0.0;
@@ -95,5 +110,11 @@ public:
     double decimated = 0.0;
     double lastInput = 0.0;
     int32_t phase = 0;
+
+private:
+    // Linear copies of the histories for the block form: the older samples a FIR needs,
+    // then the current chunk. Rebuilt from the doubled histories at every chunk.
+    std::vector<double> inLin, irLin, gLin, rLin;
+    int nb = 0; // base samples pushed in this chunk
 };
 } // namespace mireo

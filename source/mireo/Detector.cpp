@@ -1,5 +1,6 @@
 #include "mireo/Detector.h"
 
+#include "mireo/EnvTable.h"
 #include "mireo/RateTab.h"
 #include "mireo/Tables.h"
 
@@ -92,6 +93,14 @@ void Detector::prepare(double baseRate)
     minWindow = static_cast<int32_t>(std::max(std::lround(0.0005 * fs), 1L));
     for (auto& q : queues)
         q.setCapacity(maxWindow + 2);
+    // The tabulated envelope step exists for the two base rates.
+    envTable = fs == 44100.0 ? mireo_tab::kEnv44100 : fs == 48000.0 ? mireo_tab::kEnv48000 : nullptr;
+    envFast = fs == 44100.0 ? mireo_tab::kEnvFast44100 : mireo_tab::kEnvFast48000;
+    blockIn.assign(static_cast<size_t>(kMaxBlock * kern::kMaxLanes), 0.0);
+    blockEnv.assign(static_cast<size_t>(kMaxBlock * kern::kMaxLanes), 0.0);
+    blockRel.assign(static_cast<size_t>(kMaxBlock * 4), 0.0);
+    for (auto* v : {&heldP1, &heldP2, &heldP3, &heldFast, &heldHeld, &heldSpread, &blockGr, &blockDepth})
+        v->assign(static_cast<size_t>(kMaxBlock), 0.0);
     reset();
 }
 
@@ -146,10 +155,11 @@ double Detector::target(double x, double blend, double tb, double td) noexcept
     return blend * c1 + (1.0 - blend) * c0;
 }
 
-double Detector::side(const double* mainIn, const double* satIn, const double* capIn, int n, double drive,
-                      double blend) noexcept
+Detector::Held Detector::link(const double* mainIn, const double* satIn, const double* capIn, int n, const double* env1,
+                              const double* env2, const double* env3) noexcept
 {
-    n = std::min(n, kMaxChannels);
+    (void) satIn;
+    (void) capIn;
     const int64_t t = counter;
 
     // Hold windows follow 1.1 times the spacing of zero crossings.
@@ -174,47 +184,18 @@ double Detector::side(const double* mainIn, const double* satIn, const double* c
         }
     }
 
-    // Envelopes of the inter-sample peaks; attack speeds up with the size of the jump.
-    for (int i = 0; i < n; ++i)
-    {
-        const double in[3] = {mainIn[i], satIn[i], capIn[i]};
-        for (int sig = 0; sig < 3; ++sig)
-        {
-            double p4[4];
-            peaks[sig][i].sub(in[sig], p4);
-            double& f = env[sig][i];
-            for (const double p : p4)
-            {
-                if (f <= 1e-12)
-                {
-                    f = p;
-                }
-                else if (p > f)
-                {
-                    const double r = std::log(p / f) * kDbPerNeper / 2.8955562461372004;
-                    const double tau = 0.009090746383951362 / (std::pow(r, 3.3907144043569066) + 1.0);
-                    f = f + (p - f) * onePole(tau, peakRate);
-                }
-                else
-                {
-                    f = f + (p - f) * envRelease;
-                }
-            }
-        }
-    }
-
     // Link the channels on the loudest main envelope.
     double max1 = 0.0, max2 = 0.0, max3 = 0.0;
     int k = 0;
     for (int i = 0; i < n; ++i)
     {
-        if (env[0][i] > max1)
+        if (env1[i] > max1)
         {
-            max1 = env[0][i];
+            max1 = env1[i];
             k = i;
         }
-        max2 = std::max(max2, env[1][i]);
-        max3 = std::max(max3, env[2][i]);
+        max2 = std::max(max2, env2[i]);
+        max3 = std::max(max3, env3[i]);
     }
 
     // Stereo spread: how far the linked level exceeds the loudest channel's own.
@@ -252,41 +233,24 @@ double Detector::side(const double* mainIn, const double* satIn, const double* c
 
     fastLevel = fastLevel + (max1 - fastLevel) * coef3ms;
     heldLevel = heldLevel + (p1 - heldLevel) * coef3ms;
+    return {p1, p2, p3, fastLevel, heldLevel, spread};
+}
 
-    const double l = kHalfPi * p1;
-    const double lDb = l < 1e-10 ? -200.0 : std::log(l) * kDbPerNeper;
-    const double X = (drive + spread) + lDb;
-
-    // Low-frequency saturation of the input stage eases the level.
-    const double g = std::pow(10.0, (0.5 * spread + drive) / 20.0);
-    const double q = g * (p2 * kHalfPi) / 0.29299202529183244;
-    const double x = std::log10(std::pow(q, 2.401445530213109) + 1.0) * -8.328317152471563 + X;
-
-    const double rA = heldLevel > 1e-12 ? fastLevel / heldLevel : 1.0;
-    const double rB = p1 > 1e-12 ? p3 / p1 : 1.0;
-    const double tb = rB < 1e-6 ? -119.99999999999997 : std::log(std::min(1.0, rB)) * kDbPerNeper;
-    const double td = rA < 1e-6 ? -39.71334040560814 : std::log(std::min(1.0, rA)) * 2.874547432683511;
-
-    const double gr = target(x, blend, tb, td);
-    lastTarget = gr;
-
-    const double depth = std::pow(std::fabs(gr) / 6.780248477598676, 1.9160705830103693) + 1.0;
-
-    const int32_t before = refreshCountdown--;
-    if (before <= 1)
+void Detector::refresh() noexcept
+{
+    const double e = std::exp(output * -0.09705719986568076);
+    for (int s = 0; s < 6; ++s)
     {
-        refreshCountdown = 32;
-        const double e = std::exp(output * -0.09705719986568076);
-        for (int s = 0; s < 6; ++s)
-        {
-            const double tau = std::min(std::max(kAttackBase[s] * e, 2e-5), 1.0);
-            attack[s] = 1.0 - std::exp(-1.0 / (tau * fs));
-        }
-        releaseScale = std::exp(memory * 0.047679121168445235);
-        for (int s = 0; s < 2; ++s)
-            release[s] = onePole(kReleaseBase12[s] * releaseScale, fs);
+        const double tau = std::min(std::max(kAttackBase[s] * e, 2e-5), 1.0);
+        attack[s] = 1.0 - std::exp(-1.0 / (tau * fs));
     }
+    releaseScale = std::exp(memory * 0.047679121168445235);
+    for (int s = 0; s < 2; ++s)
+        release[s] = onePole(kReleaseBase12[s] * releaseScale, fs);
+}
 
+double Detector::cells(double gr, double depth, const double* release36) noexcept
+{
     for (int s = 0; s < 6; ++s)
     {
         double c;
@@ -294,6 +258,8 @@ double Detector::side(const double* mainIn, const double* satIn, const double* c
             c = attack[s];
         else if (s < 2)
             c = release[s];
+        else if (release36 != nullptr)
+            c = release36[s - 2];
         else
             c = onePole(kReleaseBase36[s - 2] * (1.0 / depth) * releaseScale, fs);
         z[s] = z[s] + (gr - z[s]) * c;
@@ -308,5 +274,159 @@ double Detector::side(const double* mainIn, const double* satIn, const double* c
 
     output = y;
     return y;
+}
+
+double Detector::side(const double* mainIn, const double* satIn, const double* capIn, int n, double drive,
+                      double blend) noexcept
+{
+    n = std::min(n, kMaxChannels);
+
+    // Envelopes of the inter-sample peaks; attack speeds up with the size of the jump.
+    for (int i = 0; i < n; ++i)
+    {
+        const double in[3] = {mainIn[i], satIn[i], capIn[i]};
+        for (int sig = 0; sig < 3; ++sig)
+        {
+            double p4[4];
+            peaks[sig][i].sub(in[sig], p4);
+            double& f = env[sig][i];
+            for (const double p : p4)
+            {
+                if (f <= 1e-12)
+                {
+                    f = p;
+                }
+                else if (p > f)
+                {
+                    const double r = std::log(p / f) * kDbPerNeper / 2.8955562461372004;
+                    const double tau = 0.009090746383951362 / (std::pow(r, 3.3907144043569066) + 1.0);
+                    f = f + (p - f) * onePole(tau, peakRate);
+                }
+                else
+                {
+                    f = f + (p - f) * envRelease;
+                }
+            }
+        }
+    }
+
+    const Held h = link(mainIn, satIn, capIn, n, env[0], env[1], env[2]);
+    const double p1 = h.p1, p2 = h.p2, p3 = h.p3;
+
+    const double l = kHalfPi * p1;
+    const double lDb = l < 1e-10 ? -200.0 : std::log(l) * kDbPerNeper;
+    const double X = (drive + h.spread) + lDb;
+
+    // Low-frequency saturation of the input stage eases the level.
+    const double g = std::pow(10.0, (0.5 * h.spread + drive) / 20.0);
+    const double q = g * (p2 * kHalfPi) / 0.29299202529183244;
+    const double x = std::log10(std::pow(q, 2.401445530213109) + 1.0) * -8.328317152471563 + X;
+
+    const double rA = h.held > 1e-12 ? h.fast / h.held : 1.0;
+    const double rB = p1 > 1e-12 ? p3 / p1 : 1.0;
+    const double tb = rB < 1e-6 ? -119.99999999999997 : std::log(std::min(1.0, rB)) * kDbPerNeper;
+    const double td = rA < 1e-6 ? -39.71334040560814 : std::log(std::min(1.0, rA)) * 2.874547432683511;
+
+    const double gr = target(x, blend, tb, td);
+    lastTarget = gr;
+
+    const double depth = std::pow(std::fabs(gr) / 6.780248477598676, 1.9160705830103693) + 1.0;
+
+    if (refreshCountdown-- <= 1)
+    {
+        refreshCountdown = 32;
+        refresh();
+    }
+    return cells(gr, depth, nullptr);
+}
+
+void Detector::sideBlock(const double* mainIn, const double* satIn, const double* capIn, int n, int nb,
+                         const double* drive, const double* blend, double* out) noexcept
+{
+    n = std::min(n, kMaxChannels);
+    if (n <= 0 || nb <= 0)
+        return;
+    if (envTable == nullptr)
+    {
+        for (int b = 0; b < nb; ++b)
+        {
+            const int i = b * kMaxChannels;
+            out[b] = side(mainIn + i, satIn + i, capIn + i, n, drive[b], blend[b]);
+        }
+        return;
+    }
+    const int lanes = 3 * n;
+
+    // Estimators and envelopes, lane sig * n + c, for the whole block at once: nothing
+    // downstream feeds back into them.
+    kern::EnvLanes st;
+    for (int sig = 0; sig < 3; ++sig)
+        for (int c = 0; c < n; ++c)
+        {
+            const int l = sig * n + c;
+            for (int j = 0; j < 8; ++j)
+                st.s[j][l] = peaks[sig][c].s[j];
+            st.r[l] = 1.0 / env[sig][c];
+        }
+    double* in = blockIn.data();
+    for (int b = 0; b < nb; ++b)
+        for (int c = 0; c < n; ++c)
+        {
+            const int i = b * kMaxChannels + c;
+            in[b * lanes + c] = mainIn[i];
+            in[b * lanes + n + c] = satIn[i];
+            in[b * lanes + 2 * n + c] = capIn[i];
+        }
+    double* f = blockEnv.data();
+    kern::envelopes(st, in, lanes, nb, envTable, envFast, f);
+    for (int sig = 0; sig < 3; ++sig)
+        for (int c = 0; c < n; ++c)
+        {
+            const int l = sig * n + c;
+            for (int j = 0; j < 8; ++j)
+                peaks[sig][c].s[j] = st.s[j][l];
+            env[sig][c] = f[(nb - 1) * lanes + l];
+        }
+
+    // Hold, link and smoothing run in order, base sample by base sample.
+    for (int b = 0; b < nb; ++b)
+    {
+        const double* fb = f + b * lanes;
+        const int i = b * kMaxChannels;
+        const Held h = link(mainIn + i, satIn + i, capIn + i, n, fb, fb + n, fb + 2 * n);
+        heldP1[b] = h.p1;
+        heldP2[b] = h.p2;
+        heldP3[b] = h.p3;
+        heldFast[b] = h.fast;
+        heldHeld[b] = h.held;
+        heldSpread[b] = h.spread;
+    }
+
+    // Level, curve and depth of every base sample are independent of each other.
+    const kern::TargetIn ti{heldP1.data(),   heldP2.data(),     heldP3.data(), heldFast.data(),
+                            heldHeld.data(), heldSpread.data(), drive,         blend};
+    kern::targets(ti, nb, blockGr.data(), blockDepth.data());
+    lastTarget = blockGr[static_cast<size_t>(nb - 1)];
+
+    // The cell runs in order; between two coefficient refreshes the release scale is
+    // fixed, so the depth-dependent release coefficients of a stretch come in one go.
+    for (int b = 0; b < nb;)
+    {
+        if (refreshCountdown-- <= 1)
+        {
+            refreshCountdown = 32;
+            refresh();
+        }
+        const int stretch = std::min(std::max(refreshCountdown, 1), nb - b);
+        kern::cellReleases(blockDepth.data() + b, stretch, kReleaseBase36, releaseScale, fs, blockRel.data());
+        for (int j = 0; j < stretch; ++j)
+        {
+            if (j > 0)
+                --refreshCountdown;
+            out[b + j] = cells(blockGr[static_cast<size_t>(b + j)], blockDepth[static_cast<size_t>(b + j)],
+                               blockRel.data() + 4 * j);
+        }
+        b += stretch;
+    }
 }
 } // namespace mireo

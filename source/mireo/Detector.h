@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mireo/Kernels.h"
 #include "mireo/TPeak.h"
 
 #include <cstdint>
@@ -37,6 +38,13 @@ public:
     double side(const double* mainIn, const double* satIn, const double* capIn, int n, double drive,
                 double blend) noexcept;
 
+    // side() for nb consecutive base samples (nb <= kMaxBlock): the side-chain samples of
+    // base sample b and channel c are at [b * kMaxChannels + c], drive and blend per base
+    // sample; out[b] receives what side() would have returned.
+    static constexpr int kMaxBlock = 256;
+    void sideBlock(const double* mainIn, const double* satIn, const double* capIn, int n, int nb, const double* drive,
+                   const double* blend, double* out) noexcept;
+
     // Static target reduction for level x in dB, blended between "Comp" (0) and
     // "Limit" (1), softened by the balance term tb and the dip term td.
     static double target(double x, double blend, double tb, double td) noexcept;
@@ -70,5 +78,22 @@ public:
     int32_t maxWindow = 0;
     int32_t minWindow = 1;
     double lastTarget = 0.0; // gr of the last call, for inspection
+
+private:
+    // Levels of the held, linked stage after the first five steps of side().
+    struct Held
+    {
+        double p1, p2, p3, fast, held, spread;
+    };
+    Held link(const double* mainIn, const double* satIn, const double* capIn, int n, const double* env1,
+              const double* env2, const double* env3) noexcept;
+    double cells(double gr, double depth, const double* release36) noexcept;
+    void refresh() noexcept;
+
+    const double* envTable = nullptr;
+    const double* envFast = nullptr;
+    // Block scratch, sized by prepare.
+    std::vector<double> blockIn, blockEnv, blockRel;
+    std::vector<double> heldP1, heldP2, heldP3, heldFast, heldHeld, heldSpread, blockGr, blockDepth;
 };
 } // namespace mireo

@@ -1,5 +1,6 @@
 #include "mireo/Processor.h"
 
+#include "mireo/Kernels.h"
 #include "mireo/Tables.h"
 
 #include <algorithm>
@@ -31,28 +32,6 @@ inline double orZero(double v) noexcept
     return std::isnan(v) ? 0.0 : v;
 }
 
-// Output stage: asymmetric soft clipper with unity slope at both knees.
-constexpr double kKneePos = 0.9915888728904924;
-constexpr double kKneeNeg = 0.4807555061155449;
-
-double outputStage(double u) noexcept
-{
-    if (u >= 0.0)
-    {
-        if (u < kKneePos)
-            return u;
-        const double d = std::fabs(u) - kKneePos;
-        return d * 0.5275391965322834 /
-                   std::pow(std::pow(d, 2.763710880394369) + 0.17076245313077587, 0.36183234906876527) +
-               kKneePos;
-    }
-    if (std::fabs(u) < kKneeNeg)
-        return u;
-    const double d = std::fabs(u) - kKneeNeg;
-    return -(d * 1.3714542979696538 /
-                 std::pow(std::pow(d, 2.763710880394369) + 2.3940298523284373, 0.36183234906876527) +
-             kKneeNeg);
-}
 } // namespace
 
 void LinearRamp::set(double v) noexcept
@@ -190,6 +169,14 @@ void Processor::prepare(double sampleRate, int numChannels)
     holdDecay = std::exp(-1.0 / (0.02 * fs));
     hpPole = std::exp(-31.41592653589793 / fs);
     hpFactor = (hpPole + 1.0) * 0.5;
+
+    for (auto* v : {&mixK, &powK, &gK, &rK, &firA, &firB, &makeB, &blendB, &driveB, &yB, &colourB, &rippleB, &qB, &gB,
+                    &gpB, &gainB, &resB})
+        v->assign(static_cast<size_t>(kChunk), 0.0);
+    baseAt.assign(static_cast<size_t>(kChunk), 0);
+    for (auto* v : {&mainB, &satB, &capB})
+        v->assign(static_cast<size_t>(kChunk * Detector::kMaxChannels), 0.0);
+    decB.assign(static_cast<size_t>(kChunk * Detector::kMaxChannels), 0.0);
 }
 
 void Processor::process(double* const* channels, int numChannels, int numSamples, const Params& p) noexcept
@@ -248,31 +235,16 @@ void Processor::process(double* const* channels, int numChannels, int numSamples
     lastBypass = p.bypass;
 
     const int n = std::min({static_cast<int>(chans.size()), numChannels, Detector::kMaxChannels});
-    if (numSamples <= 0)
-        return;
-
-    for (int k = 0; k < numSamples; ++k)
-    {
-        bool base = false;
-        for (int c = 0; c < n; ++c)
-            base = chans[static_cast<size_t>(c)].front(channels[c][k], emph, emphOn);
-        if (base)
-            baseStep(n);
-
-        mixR.tick();
-        powerR.tick();
-
-        for (int c = 0; c < n; ++c)
-            channels[c][k] = chans[static_cast<size_t>(c)].back(mixR.current, powerR.current, lastBypass);
-    }
+    // The work goes in chunks: the side chain of a whole chunk first, then the channels'
+    // back ends, which need only its results.
+    for (int k0 = 0; k0 < numSamples; k0 += kChunk)
+        processChunk(channels, n, k0, std::min(kChunk, numSamples - k0));
 }
 
-void Processor::baseStep(int n) noexcept
+void Processor::controlStep() noexcept
 {
     gainR.tick();
     modeR.tick();
-    const double makeup = gainR.current;
-    const double blend = modeR.current;
 
     if (peakR.remaining > 0)
     {
@@ -298,67 +270,105 @@ void Processor::baseStep(int n) noexcept
             setEmphasis(emphCur);
         }
     }
+}
 
-    double mainS[Detector::kMaxChannels], satS[Detector::kMaxChannels], capS[Detector::kMaxChannels];
-    for (int c = 0; c < n; ++c)
+void Processor::processChunk(double* const* channels, int n, int k0, int len) noexcept
+{
+    for (int k = 0; k < len; ++k)
     {
-        const Channel& ch = chans[static_cast<size_t>(c)];
-        mainS[c] = ch.mainSample;
-        satS[c] = ch.satSample;
-        capS[c] = ch.capSample;
+        mixR.tick();
+        powerR.tick();
+        mixK[static_cast<size_t>(k)] = mixR.current;
+        powK[static_cast<size_t>(k)] = powerR.current;
     }
-    const double Y = detector.side(mainS, satS, capS, n, driveDbNow, blend);
+    if (n <= 0)
+        return;
 
-    // Colour of the cell's signal-dependent term, by drive.
-    if (driveDbNow != colourDrive || std::isnan(driveDbNow))
+    // Host samples of the chunk that start a base-rate step (all channels share the phase).
+    int nb = 0;
+    for (int k = 0, ph = chans[0].phase; k < len; ++k)
     {
-        colourDrive = driveDbNow;
-        double L = -13.999979023588887;
-        if (driveDbNow >= -0.009)
-            L = 1.1355722805882509;
-        else if (driveDbNow > -43.96)
-            L = breakpoint(kColT, kColLE, kColN, driveDbNow);
-        colour = std::exp(L);
+        if (ph == 0)
+            baseAt[static_cast<size_t>(nb++)] = k;
+        ph = ph + 1 >= set.factor ? 0 : ph + 1;
     }
-
-    // Ripple: the light follows the rectified side chain's sixth power.
-    double mx = 0.0;
-    for (int c = 0; c < n; ++c)
-        mx = std::max(mx, std::fabs(mainS[c]));
-    s6 = (std::pow(mx, 6.0) - s6) * c30 + s6;
-    s8 = (s6 - s8) * c8k + s8;
-    hold = s8 > hold ? s8 : hold * holdDecay;
-    const double ratio = hold > 1e-30 ? s8 / hold : 1.0;
-    ripple = (ratio - prevRatio) * hpFactor + hpPole * ripple;
-    prevRatio = ratio;
-
-    double q = 0.837; // also for a NaN reduction: never looked up
-    if (Y >= -Y)
-        q = 0.0;
-    else if (Y > -40.0)
-        q = breakpoint(kRipG, kRipS, kRipN, -Y);
-
-    const double G = fromDb(Y - q * ripple);
-    const double Gp = std::pow(G, 0.9013149712189921);
 
     for (int c = 0; c < n; ++c)
     {
         Channel& ch = chans[static_cast<size_t>(c)];
-        const double y = ch.decimated;
-        // Positive excursions above the threshold brighten the cell a little more.
-        double g = G;
-        if (y > 0.04806262717495212)
-        {
-            const double f = std::pow(1.0 - std::pow(0.04806262717495212 / y, 1.300981483025311), 1.5374441535019827);
-            g = G / (f * (colour * Gp) + 1.0);
-        }
-        g = g * makeup;
-        ch.gain.push(g);
+        ch.beginChunk(channels[c] + k0, len);
+        ch.decimateChunk(baseAt.data(), nb, decB.data() + c * kChunk);
+    }
 
-        const double v = y * g;
-        const double u = (v * 0.0029326245340189428) * v + v;
-        const double s = outputStage(u);
-        ch.residual.push(((s * -0.012945880239215987) * s + s) - v);
+    // Front ends and controls, base step by base step: the emphasis morph changes the
+    // filter the next step uses.
+    for (int b = 0; b < nb; ++b)
+    {
+        for (int c = 0; c < n; ++c)
+        {
+            Channel& ch = chans[static_cast<size_t>(c)];
+            ch.sideChain(decB[static_cast<size_t>(c * kChunk + b)], emph, emphOn);
+            const auto i = static_cast<size_t>(b * Detector::kMaxChannels + c);
+            mainB[i] = ch.mainSample;
+            satB[i] = ch.satSample;
+            capB[i] = ch.capSample;
+        }
+        controlStep();
+        makeB[static_cast<size_t>(b)] = gainR.current;
+        blendB[static_cast<size_t>(b)] = modeR.current;
+        driveB[static_cast<size_t>(b)] = driveDbNow;
+    }
+
+    detector.sideBlock(mainB.data(), satB.data(), capB.data(), n, nb, driveB.data(), blendB.data(), yB.data());
+
+    for (int b = 0; b < nb; ++b)
+    {
+        const double drive = driveB[static_cast<size_t>(b)];
+        // Colour of the cell's signal-dependent term, by drive.
+        if (drive != colourDrive || std::isnan(drive))
+        {
+            colourDrive = drive;
+            double L = -13.999979023588887;
+            if (drive >= -0.009)
+                L = 1.1355722805882509;
+            else if (drive > -43.96)
+                L = breakpoint(kColT, kColLE, kColN, drive);
+            colour = std::exp(L);
+        }
+        colourB[static_cast<size_t>(b)] = colour;
+
+        // Ripple: the light follows the rectified side chain's sixth power.
+        double mx = 0.0;
+        for (int c = 0; c < n; ++c)
+            mx = std::max(mx, std::fabs(mainB[static_cast<size_t>(b * Detector::kMaxChannels + c)]));
+        const double mx2 = mx * mx;
+        s6 = ((mx2 * mx2) * mx2 - s6) * c30 + s6; // mx^6 by products, not pow
+        s8 = (s6 - s8) * c8k + s8;
+        hold = s8 > hold ? s8 : hold * holdDecay;
+        const double ratio = hold > 1e-30 ? s8 / hold : 1.0;
+        ripple = (ratio - prevRatio) * hpFactor + hpPole * ripple;
+        prevRatio = ratio;
+        rippleB[static_cast<size_t>(b)] = ripple;
+
+        const double Y = yB[static_cast<size_t>(b)];
+        double q = 0.837; // also for a NaN reduction: never looked up
+        if (Y >= -Y)
+            q = 0.0;
+        else if (Y > -40.0)
+            q = breakpoint(kRipG, kRipS, kRipN, -Y);
+        qB[static_cast<size_t>(b)] = q;
+    }
+    kern::cellGains(yB.data(), qB.data(), rippleB.data(), nb, gB.data(), gpB.data());
+
+    for (int c = 0; c < n; ++c)
+    {
+        Channel& ch = chans[static_cast<size_t>(c)];
+        kern::stageGains(decB.data() + c * kChunk, gB.data(), gpB.data(), makeB.data(), colourB.data(), nb,
+                         gainB.data(), resB.data());
+        for (int b = 0; b < nb; ++b)
+            ch.pushBase(gainB[static_cast<size_t>(b)], resB[static_cast<size_t>(b)]);
+        ch.backChunk(len, mixK.data(), powK.data(), lastBypass, channels[c] + k0, gK.data(), rK.data(), firA.data(),
+                     firB.data());
     }
 }
 } // namespace mireo

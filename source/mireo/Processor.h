@@ -72,7 +72,9 @@ public:
 
 private:
     void setEmphasis(const EmphTriple& e) noexcept;
-    void baseStep(int n) noexcept;
+    // Ramps and emphasis morph of one base-rate step.
+    void controlStep() noexcept;
+    void processChunk(double* const* channels, int n, int k0, int len) noexcept;
 
     // Ripple of the cell's light: level, fast level, hold, previous ratio, output.
     double s6 = 0.0, s8 = 0.0, hold = 0.0, prevRatio = 1.0, ripple = 0.0;
@@ -100,5 +102,13 @@ private:
     bool firstBlock = true;
     bool lastBypass = false;
     int32_t emphCountdown = 0;
+
+    // Chunk scratch, sized by prepare: per host sample, per base step, per channel.
+    static constexpr int kChunk = Channel::kChunk;
+    std::vector<double> mixK, powK, gK, rK, firA, firB;
+    std::vector<int> baseAt;
+    std::vector<double> makeB, blendB, driveB, yB, colourB, rippleB, qB, gB, gpB, gainB, resB;
+    std::vector<double> mainB, satB, capB; // [b * 8 + c]
+    std::vector<double> decB;              // [c * kChunk + b]
 };
 } // namespace mireo

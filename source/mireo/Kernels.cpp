@@ -1,0 +1,94 @@
+// Vector arguments inside the kernels never cross a non-inlined call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+// GCC 12 warns inside its own AVX-512 headers (undefined-vector idiom).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include "mireo/Kernels.h"
+
+#include "mireo/EnvTable.h"
+#include "mireo/Simd.h"
+#include "mireo/TPeak.h"
+#include "mireo/Tables.h"
+#include "mireo/VecMath.h"
+
+#include <cmath>
+#include <cstring>
+#include <immintrin.h>
+
+namespace
+{
+#define KAVX512 1
+#define KNS k512
+#define KT __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma,bmi,bmi2")))
+#define KTF                                                                                                            \
+    __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma,bmi,bmi2"), optimize("fp-contract=fast")))
+#include "mireo/KernelsImpl.inc"
+#undef KNS
+#undef KT
+#undef KTF
+#undef KAVX512
+#define KAVX512 0
+
+#define KNS k256
+#define KT __attribute__((target("avx2,fma,bmi,bmi2")))
+#define KTF __attribute__((target("avx2,fma,bmi,bmi2"), optimize("fp-contract=fast")))
+#include "mireo/KernelsImpl.inc"
+#undef KNS
+#undef KT
+#undef KTF
+
+#define KNS kbase
+#define KT
+#define KTF
+#include "mireo/KernelsImpl.inc"
+#undef KNS
+#undef KT
+#undef KTF
+} // namespace
+
+namespace mireo::kern
+{
+// One switch per call: the level is read once per kernel call, never per sample.
+#define MIREO_DISPATCH(call)                                                                                           \
+    switch (simd::active())                                                                                            \
+    {                                                                                                                  \
+    case simd::Level::Avx512:                                                                                          \
+        return k512::call;                                                                                             \
+    case simd::Level::Avx2:                                                                                            \
+        return k256::call;                                                                                             \
+    default:                                                                                                           \
+        return kbase::call;                                                                                            \
+    }
+
+void fir(const double* c, int taps, const double* x, int n, double* y) noexcept
+{
+    MIREO_DISPATCH(fir(c, taps, x, n, y))
+}
+
+void envelopes(EnvLanes& st, const double* in, int lanes, int nb, const double* table, const double* fast,
+               double* f) noexcept
+{
+    MIREO_DISPATCH(envelopes(st, in, lanes, nb, table, fast, f))
+}
+
+void targets(const TargetIn& in, int nb, double* gr, double* depth) noexcept
+{
+    MIREO_DISPATCH(targets(in, nb, gr, depth))
+}
+
+void cellReleases(const double* depth, int nb, const double* base, double scale, double fs, double* out) noexcept
+{
+    MIREO_DISPATCH(cellReleases(depth, nb, base, scale, fs, out))
+}
+
+void cellGains(const double* y, const double* q, const double* ripple, int nb, double* g, double* gp) noexcept
+{
+    MIREO_DISPATCH(cellGains(y, q, ripple, nb, g, gp))
+}
+
+void stageGains(const double* dec, const double* g, const double* gp, const double* m, const double* colour, int nb,
+                double* gain, double* residual) noexcept
+{
+    MIREO_DISPATCH(stageGains(dec, g, gp, m, colour, nb, gain, residual))
+}
+} // namespace mireo::kern

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+
+// The engines' inner loops, compiled for three instruction sets and dispatched at run
+// time (mireo/Simd.h). Each kernel computes what the plain per-sample code computes;
+// where a kernel departs from the literal evaluation it says so.
+namespace mireo::kern
+{
+constexpr int kMaxLanes = 24; // three side-chain signals of up to eight channels
+
+// y[i] = sum over k < taps of c[k] * x[i - k], for i in [0, n): x[-(taps - 1)] .. x[n - 1]
+// must be readable. Each output is summed newest first, as a plain FIR does.
+void fir(const double* c, int taps, const double* x, int n, double* y) noexcept;
+
+// Inter-sample peak estimators and peak envelopes of the detector, one lane per
+// side-chain signal and channel. The envelope F is kept as r = 1/F.
+struct EnvLanes
+{
+    double s[8][kMaxLanes]; // estimator shift registers, oldest first
+    double r[kMaxLanes];
+};
+
+// For nb base samples: in[b * lanes + l] are the side-chain samples, f[b * lanes + l]
+// receives the envelopes after the four estimator outputs of base sample b. `table`
+// and `fast` are the fine and coarse tabulated envelope steps of the base rate
+// (mireo/EnvTable.h).
+void envelopes(EnvLanes& st, const double* in, int lanes, int nb, const double* table, const double* fast,
+               double* f) noexcept;
+
+// Detector level to target reduction and depth factor, for nb base samples.
+struct TargetIn
+{
+    const double* p1;     // held main level
+    const double* p2;     // held saturation-path level
+    const double* p3;     // held capacitor-path level
+    const double* fast;   // 3 ms smoothing of the main level
+    const double* held;   // 3 ms smoothing of the held level
+    const double* spread; // stereo spread
+    const double* drive;  // dB
+    const double* blend;  // mode blend
+};
+void targets(const TargetIn& in, int nb, double* gr, double* depth) noexcept;
+
+// Release coefficients of cell states 3..6 for nb base samples: out[b * 4 + j] for the
+// time base[j] * (1 / depth[b]) * scale at base rate fs.
+void cellReleases(const double* depth, int nb, const double* base, double scale, double fs, double* out) noexcept;
+
+// Cell gain of nb base samples from the cell output y (dB), the ripple and its depth:
+// g[b] = 10^((y - q r) / 20) and gp[b] = g^0.9013149712189921.
+void cellGains(const double* y, const double* q, const double* ripple, int nb, double* g, double* gp) noexcept;
+
+// Per channel: the gain pushed to the back end and the output-stage residual, for nb
+// base samples of decimated input dec, cell gains g and gp, make-up m and colour
+// (all per base sample).
+void stageGains(const double* dec, const double* g, const double* gp, const double* m, const double* colour, int nb,
+                double* gain, double* residual) noexcept;
+} // namespace mireo::kern

@@ -1,0 +1,187 @@
+#!/usr/bin/python3
+"""Tabulates one step of model U's peak envelope for the fast detector.
+
+The detector keeps each envelope F as its reciprocal R = 1/F. With d = p*R - 1 (how
+far the new peak p lies above the envelope), one step of the envelope is
+
+    attack  (d > 0):  F' = F + (p - F) c(d)   ->  R' = (1/p) * H(d),  H = (1 + d) / (1 + d c)
+    release (d <= 0): F' = F + (p - F) rho    ->  R' = R * G(d),      G = 1 / (1 + rho d)
+
+where c is the literal attack coefficient 1 - exp(-1/(tau * 4 fs)) with
+tau = 0.009090746383951362 / (r^3.3907144043569066 + 1) and r the jump in dB over
+2.8955562461372004, and rho the literal release coefficient. H and G are smooth on
+each segment below, so a short polynomial per segment replaces the logarithm, the
+power and the two exponentials of the literal step. Everything is evaluated here in
+40-digit decimal arithmetic and fitted by Chebyshev interpolation; the fit error is
+checked against a bound that keeps a step within 2e-15 relative of the literal one.
+
+Rows, for one base rate (11 doubles each: centre, then 10 coefficients of the
+polynomial in t = d - centre):
+    0, 1        release, d in [-1, -1/2) and [-1/2, 0]
+    2           attack, 0 < d < 2^-12
+    3 .. 202    attack, 2^-12 <= d < 2^13, eight segments per octave of d
+    203         H = 1: the step lands on the peak (c is 1 to double precision)
+
+A second, coarse table of sixteen rows serves the AVX-512 path, where a row is picked
+from registers instead of memory (degree 10: 11 coefficients and the centre per row,
+stored coefficient by coefficient):
+    0, 1        release, as above
+    2           attack, 0 < d < 2^-5
+    3 .. 6      attack, one row per octave from 2^-5 to 1/2
+    7, 8        [1/2, 3/4), [3/4, 1)
+    9, 10       [1, 3/2), [3/2, 2)
+    11 .. 14    [2, 5/2), [5/2, 3), [3, 7/2), [7/2, 4)
+    15          H = 1, as above
+Peaks more than 4 times (12 dB) above the envelope use the fine table.
+
+Run from the repository root:
+    /usr/bin/python3 tools/gen_env_table.py > source/mireo/EnvTable.cpp
+"""
+
+import sys
+from decimal import Decimal as D, getcontext
+
+getcontext().prec = 40
+
+COMMAND = "/usr/bin/python3 tools/gen_env_table.py > source/mireo/EnvTable.cpp"
+DEGREE = 9
+NODES = 32
+PER_OCTAVE = 8
+LOW_OCTAVE = -12
+HIGH_OCTAVE = 13
+ROWS = 3 + (HIGH_OCTAVE - LOW_OCTAVE) * PER_OCTAVE + 1
+TOLERANCE = D("2e-15")
+
+DB_PER_NEPER = D("8.685889638065035")
+JUMP = D("2.8955562461372004")
+EXPONENT = D("3.3907144043569066")
+TAU0 = D("0.009090746383951362")
+RELEASE_TAU = D("8.877667808184963e-05")
+
+PI = D("3.141592653589793238462643383279502884197")
+
+
+def dcos(x):
+    x = x % (2 * PI)
+    s, t, i = D(1), D(1), 0
+    while True:
+        i += 2
+        t = -t * x * x / ((i - 1) * i)
+        if abs(t) < D("1e-45"):
+            return s
+        s += t
+
+
+NODE_X = [dcos(PI * (k + D("0.5")) / NODES) for k in range(NODES)]
+COS = [[dcos(PI * j * (k + D("0.5")) / NODES) for k in range(NODES)] for j in range(NODES)]
+
+
+def attack_coef(d, peak_rate):
+    r = (1 + d).ln() * DB_PER_NEPER / JUMP
+    tau = TAU0 / ((EXPONENT * r.ln()).exp() + 1)
+    return 1 - (-(1 / (tau * peak_rate))).exp()
+
+
+def chebyshev(f, a, b):
+    vals = [f(a + (b - a) * (x + 1) / 2) for x in NODE_X]
+    c = [2 * sum(vals[k] * COS[j][k] for k in range(NODES)) / NODES for j in range(NODES)]
+    c[0] /= 2
+    return c, min(abs(v) for v in vals)
+
+
+def monomial(cheb, centre, half, degree):
+    """Chebyshev coefficients on [centre - half, centre + half] -> powers of t = d - centre."""
+    t = [[D(1)], [D(0), D(1)]]
+    for n in range(2, degree + 1):
+        nxt = [D(0)] + [2 * v for v in t[n - 1]]
+        for i, v in enumerate(t[n - 2]):
+            nxt[i] -= v
+        t.append(nxt)
+    mono = [D(0)] * (degree + 1)
+    for n in range(degree + 1):
+        for i, v in enumerate(t[n]):
+            mono[i] += cheb[n] * v
+    return [mono[k] / half ** k for k in range(degree + 1)]
+
+
+def row(f, a, b, degree=DEGREE):
+    cheb, smallest = chebyshev(f, a, b)
+    tail = sum(abs(v) for v in cheb[degree + 1:])
+    if tail > TOLERANCE * smallest:
+        sys.exit(f"gen_env_table: degree {degree} misses [{a}, {b}] by {tail / smallest:.2e}")
+    centre, half = (a + b) / 2, (b - a) / 2
+    return [centre] + monomial(cheb, centre, half, degree)
+
+
+FAST_DEGREE = 10
+FAST_EDGES = [D(0), D(2) ** -5, D(2) ** -4, D(2) ** -3, D(2) ** -2, D("0.5"), D("0.75"), D(1), D("1.5"), D(2),
+              D("2.5"), D(3), D("3.5"), D(4)]
+
+
+def steps(base_rate):
+    peak_rate = D(4 * base_rate)
+    rho = 1 - (-(1 / (peak_rate * RELEASE_TAU))).exp()
+
+    def release(d):
+        return 1 / (1 + rho * d)
+
+    def attack(d):
+        return (1 + d) / (1 + d * attack_coef(d, peak_rate))
+
+    return release, attack, peak_rate
+
+
+def fast_table(base_rate):
+    release, attack, _ = steps(base_rate)
+    rows = [row(release, D(-1), D("-0.5"), FAST_DEGREE), row(release, D("-0.5"), D(0), FAST_DEGREE)]
+    for a, b in zip(FAST_EDGES, FAST_EDGES[1:]):
+        rows.append(row(attack, a, b, FAST_DEGREE))
+    rows.append([D(0), D(1)] + [D(0)] * FAST_DEGREE)
+    assert len(rows) == 16
+    return rows
+
+
+def table(base_rate):
+    release, attack, peak_rate = steps(base_rate)
+
+    rows = [row(release, D(-1), D("-0.5")), row(release, D("-0.5"), D(0)),
+            row(attack, D(0), D(2) ** LOW_OCTAVE)]
+    for e in range(LOW_OCTAVE, HIGH_OCTAVE):
+        for s in range(PER_OCTAVE):
+            a = D(2) ** e * (1 + D(s) / PER_OCTAVE)
+            b = D(2) ** e * (1 + D(s + 1) / PER_OCTAVE)
+            rows.append(row(attack, a, b))
+    # Beyond 2^13 the jump exceeds 78 dB: c rounds to 1 and F' = p.
+    if 1 - attack_coef(D(2) ** HIGH_OCTAVE, peak_rate) > D("1e-17"):
+        sys.exit("gen_env_table: the last row is not a landing step")
+    rows.append([D(0), D(1)] + [D(0)] * DEGREE)
+    assert len(rows) == ROWS
+    return rows
+
+
+def main():
+    out = [f"// Generated by: {COMMAND}",
+           "// Do not edit: change the generator and run it again.",
+           "",
+           '#include "mireo/EnvTable.h"',
+           "",
+           "namespace mireo_tab",
+           "{",
+           "// clang-format off"]
+    for rate in (44100, 48000):
+        out.append(f"const double kEnv{rate}[kEnvRows * kEnvStride] = {{")
+        for r in table(rate):
+            out.append("    " + ", ".join(repr(float(v)) for v in r) + ",")
+        out.append("};")
+    for rate in (44100, 48000):
+        rows = fast_table(rate)
+        out.append(f"alignas(64) const double kEnvFast{rate}[kEnvFastCoefs * 16] = {{")
+        for k in range(FAST_DEGREE + 2):
+            out.append("    " + ", ".join(repr(float(r[k])) for r in rows) + ",")
+        out.append("};")
+    out += ["// clang-format on", "} // namespace mireo_tab", ""]
+    sys.stdout.write("\n".join(out))
+
+
+if __name__ == "__main__":
+    main()
