@@ -17,33 +17,31 @@
 
 namespace
 {
+// clang-format off
 #define KAVX512 1
+#define KFMA 1
 #define KNS k512
 #define KT __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma,bmi,bmi2")))
-#define KTF                                                                                                            \
-    __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma,bmi,bmi2"), optimize("fp-contract=fast")))
 #include "mireo/KernelsImpl.inc"
 #undef KNS
 #undef KT
-#undef KTF
 #undef KAVX512
 #define KAVX512 0
 
 #define KNS k256
 #define KT __attribute__((target("avx2,fma,bmi,bmi2")))
-#define KTF __attribute__((target("avx2,fma,bmi,bmi2"), optimize("fp-contract=fast")))
 #include "mireo/KernelsImpl.inc"
 #undef KNS
 #undef KT
-#undef KTF
+#undef KFMA
+#define KFMA 0
 
 #define KNS kbase
 #define KT
-#define KTF
 #include "mireo/KernelsImpl.inc"
 #undef KNS
 #undef KT
-#undef KTF
+// clang-format on
 } // namespace
 
 namespace mireo::kern
@@ -90,5 +88,20 @@ void stageGains(const double* dec, const double* g, const double* gp, const doub
                 double* gain, double* residual) noexcept
 {
     MIREO_DISPATCH(stageGains(dec, g, gp, m, colour, nb, gain, residual))
+}
+void wOver(const double* level, const double* thr, int n, double* over) noexcept
+{
+    MIREO_DISPATCH(wOver(level, thr, n, over))
+}
+
+void wShape(const WShape& s, const double* x, const double* h, const double* a, const double* g, int n,
+            double* z) noexcept
+{
+    MIREO_DISPATCH(wShape(s, x, h, a, g, n, z))
+}
+
+void wGain(const double* db, int n, double* g) noexcept
+{
+    MIREO_DISPATCH(wGain(db, n, g))
 }
 } // namespace mireo::kern

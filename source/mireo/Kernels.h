@@ -55,4 +55,18 @@ void cellGains(const double* y, const double* q, const double* ripple, int nb, d
 // (all per base sample).
 void stageGains(const double* dec, const double* g, const double* gp, const double* m, const double* colour, int nb,
                 double* gain, double* residual) noexcept;
+// Model W: level over threshold, over[i] = 20 log10(level[i] + 1e-12) - thr[i].
+void wOver(const double* level, const double* thr, int n, double* over) noexcept;
+
+// Model W's output-stage shaping for one channel: y = (a h + x) G, then
+// z = y + even (r^p1 - b^p1) + odd y (r^p2 - b^p2) with r = sqrt(y^2 + b^2).
+struct WShape
+{
+    double bias, p1, p2, even, odd;
+};
+void wShape(const WShape& s, const double* x, const double* h, const double* a, const double* g, int n,
+            double* z) noexcept;
+
+// 10^(-db / 20) for n values.
+void wGain(const double* db, int n, double* g) noexcept;
 } // namespace mireo::kern

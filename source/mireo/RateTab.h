@@ -7,10 +7,10 @@ namespace mireo
 // One coefficient set of model U: everything that depends on the host rate.
 struct RateTab
 {
-    int32_t rate;      // host rate the set is designed for
-    int32_t baseRate;  // side-chain rate: 44100 or 48000
-    int32_t factor;    // rate / baseRate: 1, 2 or 4
-    int32_t latency;   // delay of the whole channel path, host samples
+    int32_t rate;     // host rate the set is designed for
+    int32_t baseRate; // side-chain rate: 44100 or 48000
+    int32_t factor;   // rate / baseRate: 1, 2 or 4
+    int32_t latency;  // delay of the whole channel path, host samples
     int32_t rsTaps;
     int32_t linTaps;
     int32_t scSections;

@@ -1,5 +1,8 @@
 #include "mireow/Processor.h"
 
+#include "mireo/Kernels.h"
+#include "mireo/VecMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -79,6 +82,14 @@ void Processor::prepare(double sampleRate, int numChannels, int latency)
         }
 
     designFixed();
+    for (auto* v : {&gainA, &thrA, &limA, &mixA, &powA, &levA, &overA, &grA, &gA, &bandA, &dryA, &wetA, &hA, &zA})
+        v->assign(static_cast<size_t>(kChunk), 0.0);
+    for (int j = 0; j < 3; ++j)
+    {
+        invTfs[0][j] = 1.0 / (comp.releaseTau[j] * fs);
+        invTfs[1][j] = 1.0 / (limit.releaseTau[j] * fs);
+    }
+    lastMix = -1.0;
     reset();
 }
 
@@ -228,14 +239,51 @@ void Processor::process(double* const* channels, int numChannels, int numSamples
             l.clear();
     bypassPrev = p.bypass;
 
-    const double slowBlend = coef[slot::kDetSlowBlend];
-    const double evenW = coef[slot::kEvenWeight];
-    const double oddW = coef[slot::kOddWeight];
-    const double bias = coef[slot::kBias];
-    const double p1 = coef[slot::kEvenExp];
-    const double p2 = coef[slot::kOddExp];
+    for (int i0 = 0; i0 < numSamples; i0 += kChunk)
+        processChunk(channels, nc, i0, std::min(kChunk, numSamples - i0));
+}
 
-    for (int i = 0; i < numSamples; ++i)
+double Processor::stepFast(double over, double lambda) noexcept
+{
+    double m = lookup(kOK, coef + slot::kCompCurve, kCurveN, over);
+    if (lambda > 0.0)
+        m += (lookup(kOK, coef + slot::kLimitCurve, kCurveN, over) - m) * lambda;
+
+    const bool lim = lambda >= 0.5;
+    const Ballistics& b = lim ? limit : comp;
+    const double* inv = invTfs[lim ? 1 : 0];
+    for (int j = 0; j < 3; ++j)
+    {
+        double k;
+        if (m > grStage[j])
+        {
+            k = b.attack[j];
+        }
+        else if (!(b.releaseTau[j] > 0.0))
+        {
+            k = 1.0;
+        }
+        else
+        {
+            // 1 - exp(-1 / (tau fs)) with tau = exp(U g / 20) T: z = exp(-U g / 20) / (T fs),
+            // and for the small z of practice 1 - e^-z by its series (no cancellation).
+            const double z = mireo::vm::sexp(-b.exponent * grStage[j] / 20.0) * inv[j];
+            k = z < 0.02 ? z * (1.0 - z * (0.5 - z * (1.0 / 6.0 - z * (1.0 / 24.0 - z * (1.0 / 120.0 - z / 720.0)))))
+                         : 1.0 - mireo::vm::sexp(-z);
+        }
+        grStage[j] += (m - grStage[j]) * k;
+    }
+
+    grDb = ((0.0 + b.weight[0] * grStage[0]) + b.weight[1] * grStage[1]) + b.weight[2] * grStage[2];
+    return grDb;
+}
+
+void Processor::processChunk(double* const* channels, int nc, int i0, int len) noexcept
+{
+    const double slowBlend = coef[slot::kDetSlowBlend];
+
+    // Controls, side chain and detector, sample by sample.
+    for (int i = 0; i < len; ++i)
     {
         if (emphSm.remaining > 0)
         {
@@ -258,12 +306,18 @@ void Processor::process(double* const* channels, int numChannels, int numSamples
         limitSm.tick();
         mixSm.tick();
         powerSm.tick();
+        const auto u = static_cast<size_t>(i);
+        gainA[u] = gainSm.current;
+        thrA[u] = thrSm.current;
+        limA[u] = limitSm.current;
+        mixA[u] = mixSm.current;
+        powA[u] = powerSm.current;
 
         // Linked detection: the loudest channel's side chain drives one gain.
         double D = 0.0;
         for (int c = 0; c < nc; ++c)
         {
-            double s = channels[c][i];
+            double s = channels[c][i0 + i];
             for (int k = 0; k < kScSections; ++k)
                 s = run(sc[k], scState[c][k], s);
             D = std::max(D, std::fabs(s));
@@ -284,43 +338,51 @@ void Processor::process(double* const* channels, int numChannels, int numSamples
                 envSlow = envSlow * detSlowRelease;
             level = env + slowBlend * (envSlow - env);
         }
+        levA[u] = level;
+    }
 
-        const double L = 20.0 * std::log10(level + 1e-12) - thrSm.current;
+    mireo::kern::wOver(levA.data(), thrA.data(), len, overA.data());
+    for (int i = 0; i < len; ++i)
+        grA[static_cast<size_t>(i)] = stepFast(overA[static_cast<size_t>(i)], limA[static_cast<size_t>(i)]);
+    mireo::kern::wGain(grA.data(), len, gA.data());
 
-        stepGain(L, limitSm.current);
-        const double g = std::pow(10.0, -grDb / 20.0);
-
-        const double a = lookup(kGK, coef + slot::kBandAmount, kBandN, grDb);
-        double dryG, wetG;
-        mixGains(mixSm.current, dryG, wetG);
-
-        const double G = gainSm.current * g;
-        const double rho = powerSm.current;
-
-        for (int c = 0; c < nc; ++c)
+    for (int i = 0; i < len; ++i)
+    {
+        const auto u = static_cast<size_t>(i);
+        bandA[u] = lookup(kGK, coef + slot::kBandAmount, kBandN, grA[u]);
+        gA[u] = gainA[u] * gA[u];
+        if (mixA[u] != lastMix)
         {
-            const double x = channels[c][i];
+            lastMix = mixA[u];
+            mixGains(lastMix, lastDry, lastWet);
+        }
+        dryA[u] = lastDry;
+        wetA[u] = lastWet;
+    }
 
-            const double h = run(band, bandState[c], x);
-            const double y = (a * h + x) * G;
-
-            const double r = std::sqrt(y * y + bias * bias);
-            const double e1 = std::pow(r, p1) - biasP1;
-            const double e2 = std::pow(r, p2) - biasP2;
-            const double z = y + evenW * e1 + oddW * y * e2;
-
-            const double v = run(outHp, outHpState[c], run(outEq, outEqState[c], z));
-            const double o = x + rho * (dryG * x + wetG * v - x);
-
+    const mireo::kern::WShape shape{coef[slot::kBias], coef[slot::kEvenExp], coef[slot::kOddExp],
+                                    coef[slot::kEvenWeight], coef[slot::kOddWeight]};
+    for (int c = 0; c < nc; ++c)
+    {
+        double* x = channels[c] + i0;
+        for (int i = 0; i < len; ++i)
+            hA[static_cast<size_t>(i)] = run(band, bandState[c], x[i]);
+        mireo::kern::wShape(shape, x, hA.data(), bandA.data(), gA.data(), len, zA.data());
+        for (int i = 0; i < len; ++i)
+        {
+            const auto u = static_cast<size_t>(i);
+            const double xi = x[i];
+            const double v = run(outHp, outHpState[c], run(outEq, outEqState[c], zA[u]));
+            const double o = xi + powA[u] * (dryA[u] * xi + wetA[u] * v - xi);
             if (bypassPrev)
             {
-                channels[c][i] = dryLine[c].push(x);
+                x[i] = dryLine[c].push(xi);
                 wetLine[c].push(o);
             }
             else
             {
-                channels[c][i] = wetLine[c].push(o);
-                dryLine[c].push(x);
+                x[i] = wetLine[c].push(o);
+                dryLine[c].push(xi);
             }
         }
     }

@@ -72,6 +72,9 @@ private:
 
     void designFixed();
     Ballistics designBallistics(int firstSlot) const;
+    void processChunk(double* const* channels, int nc, int i0, int len) noexcept;
+    // stepGain with the release coefficients from a faster exponential.
+    double stepFast(double over, double lambda) noexcept;
 
     double coef[kCoefN];
     double fs = 48000.0;
@@ -101,5 +104,11 @@ private:
     bool bypassPrev = false;
     int scCountdown = 0;
     long scDesigns = 0;
+
+    // Chunk scratch, sized by prepare.
+    static constexpr int kChunk = 256;
+    std::vector<double> gainA, thrA, limA, mixA, powA, levA, overA, grA, gA, bandA, dryA, wetA, hA, zA;
+    double lastMix = -1.0, lastDry = 1.0, lastWet = 0.0;
+    double invTfs[2][3] = {}; // 1 / (release time constant * fs), compress and limit
 };
 } // namespace mireow
