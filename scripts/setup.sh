@@ -8,6 +8,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libasound2-dev libgl-dev libflac-dev libvorbis-dev libogg-dev
     googletest libgtest-dev libbenchmark-dev
+    clang libclang-rt-dev
     liblilv-dev lsp-plugins-lv2 x42-plugins
     xvfb xauth fonts-adf-gillius fonts-dejavu-core
     python3-numpy python3-scipy

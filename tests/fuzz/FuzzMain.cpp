@@ -3,6 +3,8 @@
 // statics it still needs.
 #include <juce_events/juce_events.h>
 
+extern "C" int LLVMFuzzerInitialize(int*, char***);
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     static auto* juceInit = new juce::ScopedJuceInitialiser_GUI();

@@ -179,7 +179,10 @@ std::vector<uint8_t> build(Reader& r)
                 m->setAttribute(prop, 0.5);
         }
 
-    std::string deep, entityDecl, entityRef;
+    std::string entityDecl, entityRef;
+    uint32_t deepDepth = 0;
+    std::string deepName;
+    bool deepClosed = false;
     bool hasDeep = false, hasEntity = false;
     int64_t truncateAt = -1;
     int64_t lengthField = -1;
@@ -227,24 +230,15 @@ std::vector<uint8_t> build(Reader& r)
             break;
         }
         case 8:
-        {
             // Nesting far deeper than any state, up to 131072 levels: an 8 MB stack is gone
-            // by some 26000.
-            const uint32_t depth = r.u32() % (1u << 17);
-            const std::string name = choose(r, kNames);
-            const bool closed = r.pick(2) == 0;
-            deep.clear();
-            deep.reserve(depth * (name.size() * 2 + 5));
-            for (uint32_t k = 0; k < depth; ++k)
-                deep += "<" + name + ">";
-            if (closed)
-                for (uint32_t k = 0; k < depth; ++k)
-                    deep += "</" + name + ">";
+            // by some 26000. Built once, at the end, with the last depth asked for.
+            deepDepth = r.u32() % (1u << 17);
+            deepName = choose(r, kNames);
+            deepClosed = r.pick(2) == 0;
             if (!hasDeep)
                 randomChild(r, root)->createNewChildElement("DEEPMARK");
             hasDeep = true;
             break;
-        }
         case 9:
             root.setTagName(r.pick(2) ? "mireo" : "OTHER");
             break;
@@ -277,7 +271,17 @@ std::vector<uint8_t> build(Reader& r)
         if (at != std::string::npos)
             text.replace(at, mark.size(), with);
     };
-    replace("<DEEPMARK/>", deep);
+    if (hasDeep)
+    {
+        std::string deep;
+        deep.reserve(deepDepth * (deepName.size() * 2 + 5));
+        for (uint32_t k = 0; k < deepDepth; ++k)
+            deep.append("<").append(deepName).append(">");
+        if (deepClosed)
+            for (uint32_t k = 0; k < deepDepth; ++k)
+                deep.append("</").append(deepName).append(">");
+        replace("<DEEPMARK/>", deep);
+    }
     replace("<ENTITYMARK/>", entityRef);
     if (hasEntity)
     {
@@ -300,6 +304,8 @@ std::vector<uint8_t> build(Reader& r)
     return blob;
 }
 } // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

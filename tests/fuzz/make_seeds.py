@@ -58,6 +58,7 @@ def raw_seeds():
                                     '<PARAM id="mix" id="gain" value="0.4"/><memW peak="0.1" peak="0.9"/></MIREO>')
     s["instruction-before-text"] = blob(state(extra="<?pi?>text"))
     s["utf8-cut-short"] = blob(state().encode("utf-8") + b"\xe2")
+    s["long-exponent"] = blob(state(extra='<memW gain="0.4391e-3206158142" peak="1e99999999999"/>'))
     s["empty"] = b""
     shutil.copy(os.path.join(HERE, "..", "data", "state-0.2.1.bin"), os.path.join(HERE, "corpus", "state", "version-0.2.1"))
     return s

@@ -1,5 +1,5 @@
 // Hosts that prepare at unusual rates, send odd block sizes, prepare twice, change
-// layouts, or flip power, bypass and model on every block.
+// layouts, flip power, bypass and model on every block, or hand back damaged state.
 #include "PluginProcessor.h"
 #include "mireo/Processor.h"
 #include "mireow/Processor.h"
@@ -139,7 +139,8 @@ TEST(OddRates, EachRateTakesTheNearestSetAndBothModelsStayFinite)
 }
 
 // Whatever the host's block sizes, including one larger than prepared, the audio is the
-// same sample for sample.
+// same up to the last bits: model U's vector kernels fuse multiply-adds in a block's
+// vector body but not in its tail, so where a block ends can move a rounding.
 TEST(OddBlocks, OutputDoesNotDependOnTheBlockSizes)
 {
     for (float model : {0.0f, 1.0f})
@@ -160,7 +161,7 @@ TEST(OddBlocks, OutputDoesNotDependOnTheBlockSizes)
             if (reference.getNumSamples() == 0)
                 reference = out;
             else
-                EXPECT_EQ(maxDiff(out, reference), 0.0) << "model " << model << " first block " << plan[0];
+                EXPECT_LT(maxDiff(out, reference), 1e-9) << "model " << model << " first block " << plan[0];
         }
     }
 }
@@ -193,7 +194,7 @@ TEST(OddBlocks, FloatBlockLargerThanPreparedIsProcessedWhole)
     runBlocks(pd, d, {64});
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_EQ(f.getSample(c, i), static_cast<float>(d.getSample(c, i))) << c << " " << i;
+            ASSERT_NEAR(f.getSample(c, i), d.getSample(c, i), 1e-6) << c << " " << i;
 }
 
 // Preparing again (new rate and block size), or after releaseResources, keeps the
