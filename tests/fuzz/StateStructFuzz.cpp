@@ -264,7 +264,11 @@ std::vector<uint8_t> build(Reader& r)
         }
     }
 
-    auto text = root.toString(juce::XmlElement::TextFormat().singleLine()).toStdString();
+    // Single-line, as copyXmlToBinary writes it; JUCE's writer needs a non-null line
+    // ending once a text child comes before an element.
+    auto format = juce::XmlElement::TextFormat().singleLine();
+    format.newLineChars = "";
+    auto text = root.toString(format).toStdString();
     auto replace = [&text](const std::string& mark, const std::string& with)
     {
         const auto at = text.find(mark);
