@@ -2,6 +2,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 // GCC 12 warns inside its own AVX-512 headers (undefined-vector idiom).
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 #include "mireo/Kernels.h"
 
@@ -21,25 +22,37 @@ namespace
 #define KAVX512 1
 #define KFMA 1
 #define KNS k512
+#define KVEC V8
+#define KIVEC I8
 #define KT __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma,bmi,bmi2")))
 #include "mireo/KernelsImpl.inc"
 #undef KNS
+#undef KVEC
+#undef KIVEC
 #undef KT
 #undef KAVX512
 #define KAVX512 0
 
 #define KNS k256
+#define KVEC V4
+#define KIVEC I4
 #define KT __attribute__((target("avx2,fma,bmi,bmi2")))
 #include "mireo/KernelsImpl.inc"
 #undef KNS
+#undef KVEC
+#undef KIVEC
 #undef KT
 #undef KFMA
 #define KFMA 0
 
 #define KNS kbase
+#define KVEC V2
+#define KIVEC I2
 #define KT
 #include "mireo/KernelsImpl.inc"
 #undef KNS
+#undef KVEC
+#undef KIVEC
 #undef KT
 // clang-format on
 } // namespace

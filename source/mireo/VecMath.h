@@ -16,61 +16,40 @@
 
 namespace mireo::vm
 {
+// Eight, four and two lanes: AVX-512, AVX2 and SSE2 registers. Kernels use the width of
+// their instruction set, so that comparisons and selections stay vector operations.
 typedef double V8 __attribute__((vector_size(64)));
 typedef int64_t I8 __attribute__((vector_size(64)));
-
-MIREO_INLINE V8 splat(double v)
-{
-    return V8{v, v, v, v, v, v, v, v};
-}
-
-MIREO_INLINE V8 load(const double* p)
-{
-    V8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-MIREO_INLINE void store(double* p, V8 v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
+typedef double V4 __attribute__((vector_size(32)));
+typedef int64_t I4 __attribute__((vector_size(32)));
+typedef double V2 __attribute__((vector_size(16)));
+typedef int64_t I2 __attribute__((vector_size(16)));
 
 // Casts between vector types of one size keep the bits.
-MIREO_INLINE I8 bits(V8 v)
+template <class I, class V> MIREO_INLINE I bits(V v)
 {
-    return (I8) v;
+    return (I) v;
 }
 
-MIREO_INLINE V8 fromBits(I8 v)
+template <class V, class I> MIREO_INLINE V fromBits(I v)
 {
-    return (V8) v;
-}
-
-MIREO_INLINE I8 isplat(int64_t v)
-{
-    return I8{v, v, v, v, v, v, v, v};
+    return (V) v;
 }
 
 // Lane-wise choice; the condition is a comparison of doubles.
-MIREO_INLINE V8 pick(I8 cond, V8 a, V8 b)
+template <class V, class I> MIREO_INLINE V pick(I cond, V a, V b)
 {
-    return fromBits((bits(a) & cond) | (bits(b) & ~cond));
+    return (V) (((I) a & cond) | ((I) b & ~cond));
 }
 
-MIREO_INLINE V8 vmin(V8 a, V8 b)
+template <class V> MIREO_INLINE V vmin(V a, V b)
 {
     return pick(a < b, a, b);
 }
 
-MIREO_INLINE V8 vmax(V8 a, V8 b)
+template <class V> MIREO_INLINE V vmax(V a, V b)
 {
     return pick(a > b, a, b);
-}
-
-MIREO_INLINE V8 vabs(V8 a)
-{
-    return fromBits(bits(a) & isplat(INT64_MAX));
 }
 
 // Scalar e^x (a few units in the last place; no subnormal results).
