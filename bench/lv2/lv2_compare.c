@@ -103,8 +103,8 @@ static void makeProgramme(float* left, float* right, long frames, double rate)
             s[c][2] = 0.57000 * s[c][2] + w * 1.0526913;
             v[c] = 0.5 * (s[c][0] + s[c][1] + s[c][2] + w * 0.1848) + 0.5 * pc;
         }
-        // The raw pink sum has an RMS of about 0.83 for uniform white input.
-        const double g = pow(10.0, levelDb((double)i / rate) / 20.0) / 0.83;
+        // Each channel's sum has an RMS of about 1.22 for uniform white input.
+        const double g = pow(10.0, levelDb((double)i / rate) / 20.0) / 1.22;
         left[i] = (float)(v[0] * g);
         right[i] = (float)(v[1] * g);
     }

@@ -53,6 +53,29 @@ void DelayLine::fill(double v) noexcept
     i = 0;
 }
 
+void DelayLine::processBlock(const double* in, double* out, int n, double* scratch) noexcept
+{
+    if (d == 0)
+    {
+        if (out != in)
+            std::copy(in, in + n, out);
+        return;
+    }
+    // The held samples oldest first (they start just after the write position), then
+    // the new ones; the output is that sequence from its start, the new state its end.
+    const int size = d + 1;
+    const int oldest = i + 1 == size ? 0 : i + 1;
+    double* seq = scratch;
+    const int firstPart = size - oldest < d ? size - oldest : d;
+    std::copy(buf.data() + oldest, buf.data() + oldest + firstPart, seq);
+    std::copy(buf.data(), buf.data() + (d - firstPart), seq + firstPart);
+    std::copy(in, in + n, seq + d);
+    std::copy(seq, seq + n, out);
+    // Write position 0: the next read is element 1, the oldest of the held d.
+    std::copy(seq + n, seq + n + d, buf.data() + 1);
+    i = 0;
+}
+
 void Channel::prepare(const RateTab& set)
 {
     tab = set;
@@ -91,6 +114,7 @@ void Channel::prepare(const RateTab& set)
     }
 
     inLin.assign(static_cast<size_t>(tab.linTaps - 1 + kChunk), 0.0);
+    scratch.assign(static_cast<size_t>(tab.latency + kChunk), 0.0);
     irLin.assign(inLin.size(), 0.0);
     gLin.assign(static_cast<size_t>(baseTaps - 1 + kChunk), 0.0);
     rLin.assign(gLin.size(), 0.0);
@@ -325,20 +349,24 @@ void Channel::backChunk(int n, const double* mix, const double* power, bool bypa
     kern::fir(tab.lin, tab.linTaps, inLin.data() + keep, n, a);
     kern::fir(tab.lin, tab.linTaps, irLin.data() + keep, n, b);
 
+    // The delays go block by block; only the DC blocker runs sample by sample.
     const double* x = inLin.data() + keep;
+    double* sc = scratch.data();
+    gainAlign.processBlock(gk, gk, n, sc);
+    inputAlign.processBlock(a, a, n, sc);
+    for (int k = 0; k < n; ++k)
+        a[k] = biquad(tab.hp, hpState, a[k] * gk[k] + b[k]);
+    outputAlign.processBlock(a, a, n, sc);
+    dry.processBlock(x, b, n, sc);
+    if (bypass)
+    {
+        bypassLine.processBlock(x, out, n, sc);
+        return;
+    }
     for (int k = 0; k < n; ++k)
     {
-        const double gd = gainAlign.process(gk[k]);
-        const double v = inputAlign.process(a[k]) * gd + b[k];
-        const double wet = outputAlign.process(biquad(tab.hp, hpState, v));
-        const double dryOut = dry.process(x[k]);
-        if (bypass)
-        {
-            out[k] = bypassLine.process(x[k]);
-            continue;
-        }
-        const double m = mix[k] * (wet - dryOut) + dryOut;
-        out[k] = power[k] * (m - dryOut) + dryOut;
+        const double m = mix[k] * (a[k] - b[k]) + b[k];
+        out[k] = power[k] * (m - b[k]) + b[k];
     }
 }
 } // namespace mireo

@@ -51,6 +51,10 @@ struct DelayLine
         i = i + 1 == d + 1 ? 0 : i + 1;
         return out;
     }
+
+    // process() for n samples at once (in and out may be the same array); scratch
+    // holds at least d + n values.
+    void processBlock(const double* in, double* out, int n, double* scratch) noexcept;
 };
 
 // One channel of model U: side-chain front end at the base rate, and the back end
@@ -115,6 +119,7 @@ private:
     // Linear copies of the histories for the block form: the older samples a FIR needs,
     // then the current chunk. Rebuilt from the doubled histories at every chunk.
     std::vector<double> inLin, irLin, gLin, rLin;
-    int nb = 0; // base samples pushed in this chunk
+    std::vector<double> scratch; // for the block delays
+    int nb = 0;                  // base samples pushed in this chunk
 };
 } // namespace mireo

@@ -3,9 +3,11 @@
 #include "mireo/EnvTable.h"
 #include "mireo/RateTab.h"
 #include "mireo/Tables.h"
+#include "mireo/VecMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace mireo
 {
@@ -13,6 +15,12 @@ namespace
 {
 constexpr double kDbPerNeper = 8.685889638065035; // 20 / ln 10
 constexpr double kHalfPi = 1.5707963267948966;    // peak of a full-wave rectified sine over its mean
+
+// lround for the non-negative values of the hold window (x + 0.5 is exact below 2^51).
+inline long roundHalfUp(double x) noexcept
+{
+    return static_cast<long>(x + 0.5);
+}
 
 // Cell states: attack and release time bases (s) and output weights.
 constexpr double kAttackBase[6] = {0.019244970189770273, 0.0015961307098617454, 0.0009670775210224515,
@@ -59,25 +67,30 @@ void Detector::MaxQueue::empty() noexcept
 
 double Detector::MaxQueue::push(double v) noexcept
 {
+    // Ring positions wrap by comparison: head and count stay below cap, so one
+    // subtraction does what the modulo would.
+    const auto wrap = [this](int p) { return p >= cap ? p - cap : p; };
+    double* vals = val.data();
+    int64_t* idxs = idx.data();
     const int64_t m = next;
-    while (count > 0 && v >= val[static_cast<size_t>((head + count - 1) % cap)])
+    while (count > 0 && v >= vals[wrap(head + count - 1)])
         --count;
     if (count == cap) // unreachable with windows up to cap - 2; keeps the ring sound
     {
-        head = (head + 1) % cap;
+        head = wrap(head + 1);
         --count;
     }
-    const int back = (head + count) % cap;
-    val[static_cast<size_t>(back)] = v;
-    idx[static_cast<size_t>(back)] = m;
+    const int back = wrap(head + count);
+    vals[back] = v;
+    idxs[back] = m;
     ++count;
-    while (count > 0 && idx[static_cast<size_t>(head)] <= m - w)
+    while (count > 0 && idxs[head] <= m - w)
     {
-        head = (head + 1) % cap;
+        head = wrap(head + 1);
         --count;
     }
     next = m + 1;
-    return count > 0 ? val[static_cast<size_t>(head)] : v;
+    return count > 0 ? vals[head] : v;
 }
 
 void Detector::prepare(double baseRate)
@@ -156,7 +169,7 @@ double Detector::target(double x, double blend, double tb, double td) noexcept
 }
 
 Detector::Held Detector::link(const double* mainIn, const double* satIn, const double* capIn, int n, const double* env1,
-                              const double* env2, const double* env3) noexcept
+                              const double* env2, const double* env3, bool spreadAsRatio) noexcept
 {
     (void) satIn;
     (void) capIn;
@@ -171,14 +184,14 @@ Detector::Held Detector::link(const double* mainIn, const double* satIn, const d
             const int64_t gap = t - lastSignChange[i];
             if ((x > 0.0) != (prevMain[i] > 0.0))
             {
-                const long v = std::lround(1.1 * static_cast<double>(gap));
+                const long v = roundHalfUp(1.1 * static_cast<double>(gap));
                 holdWindow[i] = v < minWindow ? minWindow : v > maxWindow ? maxWindow : static_cast<int32_t>(v);
                 lastSignChange[i] = t;
             }
             else if (holdWindow[i] < maxWindow && gap > holdWindow[i])
             {
                 holdWindow[i] =
-                    static_cast<int32_t>(std::min(std::lround(1.1 * static_cast<double>(gap)), long(maxWindow)));
+                    static_cast<int32_t>(std::min(roundHalfUp(1.1 * static_cast<double>(gap)), long(maxWindow)));
             }
             prevMain[i] = x;
         }
@@ -215,9 +228,17 @@ Detector::Held Detector::link(const double* mainIn, const double* satIn, const d
         const double m2 = m * m;
         const double m8 = (m2 * m2) * (m2 * m2);
         linkedEighth = linkedEighth + (m8 - linkedEighth) * coef20ms;
+        if (spreadAsRatio)
+            // The block form takes the logarithm later, eight base samples at a time.
+            return linkHeld(max1, max2, max3, k, (sMax > 1e-30 && linkedEighth > sMax) ? linkedEighth / sMax : 1.0);
         spread = (sMax > 1e-30 && linkedEighth > sMax) ? 3.5 * std::log10(linkedEighth / sMax) : 0.0;
     }
+    return linkHeld(max1, max2, max3, k, spread);
+}
 
+Detector::Held Detector::linkHeld(double max1, double max2, double max3, int k, double spreadOut) noexcept
+{
+    const int64_t t = counter;
     counter = t + 1;
     const int32_t w = holdWindow[k];
     for (auto& q : queues)
@@ -233,7 +254,7 @@ Detector::Held Detector::link(const double* mainIn, const double* satIn, const d
 
     fastLevel = fastLevel + (max1 - fastLevel) * coef3ms;
     heldLevel = heldLevel + (p1 - heldLevel) * coef3ms;
-    return {p1, p2, p3, fastLevel, heldLevel, spread};
+    return {p1, p2, p3, fastLevel, heldLevel, spreadOut};
 }
 
 void Detector::refresh() noexcept
@@ -251,17 +272,20 @@ void Detector::refresh() noexcept
 
 double Detector::cells(double gr, double depth, const double* release36) noexcept
 {
+    double rel[6] = {release[0], release[1], 0.0, 0.0, 0.0, 0.0};
+    for (int s = 2; s < 6; ++s)
+        rel[s] =
+            release36 != nullptr ? release36[s - 2] : onePole(kReleaseBase36[s - 2] * (1.0 / depth) * releaseScale, fs);
     for (int s = 0; s < 6; ++s)
     {
+        // Attack while the reduction deepens; picked by mask, the choice flips often.
+        uint64_t a, r;
+        std::memcpy(&a, &attack[s], sizeof a);
+        std::memcpy(&r, &rel[s], sizeof r);
+        const uint64_t deeper = 0 - static_cast<uint64_t>(z[s] > gr);
+        const uint64_t cb = (a & deeper) | (r & ~deeper);
         double c;
-        if (z[s] > gr)
-            c = attack[s];
-        else if (s < 2)
-            c = release[s];
-        else if (release36 != nullptr)
-            c = release36[s - 2];
-        else
-            c = onePole(kReleaseBase36[s - 2] * (1.0 / depth) * releaseScale, fs);
+        std::memcpy(&c, &cb, sizeof c);
         z[s] = z[s] + (gr - z[s]) * c;
     }
 
@@ -274,6 +298,46 @@ double Detector::cells(double gr, double depth, const double* release36) noexcep
 
     output = y;
     return y;
+}
+
+void Detector::cellsBlock(const double* gr, const double* release36, int count, double* out) noexcept
+{
+    // cells() over a stretch, the states kept in registers.
+    double zz[6];
+    uint64_t a[6], r12[2];
+    for (int s = 0; s < 6; ++s)
+    {
+        zz[s] = z[s];
+        std::memcpy(&a[s], &attack[s], sizeof a[s]);
+    }
+    std::memcpy(&r12[0], &release[0], sizeof r12[0]);
+    std::memcpy(&r12[1], &release[1], sizeof r12[1]);
+    double mem = memory;
+    double y = output;
+    for (int j = 0; j < count; ++j)
+    {
+        const double g = gr[j];
+        uint64_t rel[6] = {r12[0], r12[1], 0, 0, 0, 0};
+        std::memcpy(&rel[2], release36 + 4 * j, 4 * sizeof(double));
+        for (int s = 0; s < 6; ++s)
+        {
+            const uint64_t deeper = 0 - static_cast<uint64_t>(zz[s] > g);
+            const uint64_t cb = (a[s] & deeper) | (rel[s] & ~deeper);
+            double c;
+            std::memcpy(&c, &cb, sizeof c);
+            zz[s] = zz[s] + (g - zz[s]) * c;
+        }
+        y = 0.0;
+        for (int s = 0; s < 6; ++s)
+            y += kWeight[s] * zz[s];
+        const double rr = std::max(-y, 0.0);
+        mem = mem + (rr - mem) * (rr > mem ? memoryRise : memoryFall);
+        out[j] = y;
+    }
+    for (int s = 0; s < 6; ++s)
+        z[s] = zz[s];
+    memory = mem;
+    output = y;
 }
 
 double Detector::side(const double* mainIn, const double* satIn, const double* capIn, int n, double drive,
@@ -310,7 +374,7 @@ double Detector::side(const double* mainIn, const double* satIn, const double* c
         }
     }
 
-    const Held h = link(mainIn, satIn, capIn, n, env[0], env[1], env[2]);
+    const Held h = link(mainIn, satIn, capIn, n, env[0], env[1], env[2], false);
     const double p1 = h.p1, p2 = h.p2, p3 = h.p3;
 
     const double l = kHalfPi * p1;
@@ -393,7 +457,7 @@ void Detector::sideBlock(const double* mainIn, const double* satIn, const double
     {
         const double* fb = f + b * lanes;
         const int i = b * kMaxChannels;
-        const Held h = link(mainIn + i, satIn + i, capIn + i, n, fb, fb + n, fb + 2 * n);
+        const Held h = link(mainIn + i, satIn + i, capIn + i, n, fb, fb + n, fb + 2 * n, n != 1);
         heldP1[b] = h.p1;
         heldP2[b] = h.p2;
         heldP3[b] = h.p3;
@@ -402,9 +466,15 @@ void Detector::sideBlock(const double* mainIn, const double* satIn, const double
         heldSpread[b] = h.spread;
     }
 
-    // Level, curve and depth of every base sample are independent of each other.
-    const kern::TargetIn ti{heldP1.data(),   heldP2.data(),     heldP3.data(), heldFast.data(),
-                            heldHeld.data(), heldSpread.data(), drive,         blend};
+    // Level, curve and depth of every base sample are independent of each other. With
+    // more than one channel heldSpread holds the ratios whose logarithm is the spread.
+    if (n != 1)
+    {
+        const double r = heldSpread[static_cast<size_t>(nb - 1)];
+        spread = r > 1.0 ? 3.5 * std::log10(r) : 0.0;
+    }
+    const kern::TargetIn ti{heldP1.data(),     heldP2.data(), heldP3.data(), heldFast.data(), heldHeld.data(),
+                            heldSpread.data(), drive,         blend,         n != 1};
     kern::targets(ti, nb, blockGr.data(), blockDepth.data());
     lastTarget = blockGr[static_cast<size_t>(nb - 1)];
 
@@ -419,13 +489,8 @@ void Detector::sideBlock(const double* mainIn, const double* satIn, const double
         }
         const int stretch = std::min(std::max(refreshCountdown, 1), nb - b);
         kern::cellReleases(blockDepth.data() + b, stretch, kReleaseBase36, releaseScale, fs, blockRel.data());
-        for (int j = 0; j < stretch; ++j)
-        {
-            if (j > 0)
-                --refreshCountdown;
-            out[b + j] = cells(blockGr[static_cast<size_t>(b + j)], blockDepth[static_cast<size_t>(b + j)],
-                               blockRel.data() + 4 * j);
-        }
+        cellsBlock(blockGr.data() + b, blockRel.data(), stretch, out + b);
+        refreshCountdown -= stretch - 1;
         b += stretch;
     }
 }

@@ -85,9 +85,13 @@ private:
     {
         double p1, p2, p3, fast, held, spread;
     };
+    // Steps 1 to 7 of side(); in the block form the spread is left as the ratio whose
+    // logarithm it is (spreadAsRatio).
     Held link(const double* mainIn, const double* satIn, const double* capIn, int n, const double* env1,
-              const double* env2, const double* env3) noexcept;
+              const double* env2, const double* env3, bool spreadAsRatio) noexcept;
+    Held linkHeld(double max1, double max2, double max3, int k, double spreadOut) noexcept;
     double cells(double gr, double depth, const double* release36) noexcept;
+    void cellsBlock(const double* gr, const double* release36, int count, double* out) noexcept;
     void refresh() noexcept;
 
     const double* envTable = nullptr;

@@ -36,9 +36,10 @@ struct TargetIn
     const double* p3;     // held capacitor-path level
     const double* fast;   // 3 ms smoothing of the main level
     const double* held;   // 3 ms smoothing of the held level
-    const double* spread; // stereo spread
+    const double* spread; // stereo spread, or the ratio r with spread 3.5 log10 r
     const double* drive;  // dB
     const double* blend;  // mode blend
+    bool spreadIsRatio;
 };
 void targets(const TargetIn& in, int nb, double* gr, double* depth) noexcept;
 

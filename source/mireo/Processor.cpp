@@ -1,6 +1,7 @@
 #include "mireo/Processor.h"
 
 #include "mireo/Kernels.h"
+#include "mireo/Simd.h"
 #include "mireo/Tables.h"
 
 #include <algorithm>
@@ -49,16 +50,6 @@ void LinearRamp::jump(double v) noexcept
     current = target = v;
     step = 0.0;
     remaining = 0;
-}
-
-void LinearRamp::tick() noexcept
-{
-    if (remaining > 0)
-    {
-        current += step;
-        if (--remaining == 0)
-            current = target;
-    }
 }
 
 Processor::Processor() : set(rateTab(44100.0)) {}
@@ -181,6 +172,7 @@ void Processor::prepare(double sampleRate, int numChannels)
 
 void Processor::process(double* const* channels, int numChannels, int numSamples, const Params& p) noexcept
 {
+    const mireo::simd::FlushDenormals flush;
     const double peak = orZero(p.peak);
     const double m = makeupGain(orZero(p.gain));
     const double dDb = driveDb(peak);

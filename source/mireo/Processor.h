@@ -22,7 +22,15 @@ struct LinearRamp
 
     void set(double v) noexcept;
     void jump(double v) noexcept;
-    void tick() noexcept;
+    void tick() noexcept
+    {
+        if (remaining > 0)
+        {
+            current += step;
+            if (--remaining == 0)
+                current = target;
+        }
+    }
 };
 
 // Emphasis setting: the dip between two corners and its depth.

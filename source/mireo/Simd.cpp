@@ -2,6 +2,10 @@
 
 #include <atomic>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
 namespace mireo::simd
 {
 namespace
@@ -41,5 +45,20 @@ void setActive(Level level) noexcept
 {
     if (static_cast<int>(level) <= static_cast<int>(detected()))
         current().store(static_cast<int>(level), std::memory_order_relaxed);
+}
+
+FlushDenormals::FlushDenormals() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    saved = _mm_getcsr();
+    _mm_setcsr(saved | 0x8040u); // flush to zero, denormals are zero
+#endif
+}
+
+FlushDenormals::~FlushDenormals()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_setcsr(saved);
+#endif
 }
 } // namespace mireo::simd

@@ -17,4 +17,19 @@ Level detected() noexcept;
 Level active() noexcept;
 // Lowers (or restores) the level in use; a level above detected() is refused.
 void setActive(Level level) noexcept;
+
+// Flushes subnormal results and operands to zero while it lives, as plug-in hosts
+// usually do around the audio callback: an engine's decaying filters would otherwise
+// spend their silent tails in slow subnormal arithmetic.
+class FlushDenormals
+{
+public:
+    FlushDenormals() noexcept;
+    ~FlushDenormals();
+    FlushDenormals(const FlushDenormals&) = delete;
+    FlushDenormals& operator=(const FlushDenormals&) = delete;
+
+private:
+    unsigned saved = 0;
+};
 } // namespace mireo::simd

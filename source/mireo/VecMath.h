@@ -77,6 +77,35 @@ MIREO_INLINE double sexp(double x)
     std::memcpy(&y, &pb, sizeof y);
     return x < -708.0 ? 0.0 : y;
 }
+// Scalar natural logarithm for positive normal x (one lane of the kernels' vlog, without
+// fused multiply-adds).
+MIREO_INLINE double slog(double x)
+{
+    uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    int64_t e = static_cast<int64_t>(b >> 52) - 1023;
+    const uint64_t mb = (b & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull;
+    double m;
+    std::memcpy(&m, &mb, sizeof m);
+    if (m > 1.4142135623730951)
+    {
+        m *= 0.5;
+        ++e;
+    }
+    const double ef = static_cast<double>(e);
+    const double f = m - 1.0;
+    const double s = f / (2.0 + f);
+    const double z = s * s;
+    const double w = z * z;
+    const double t1 = w * ((w * (w * 1.531383769920937332e-01 + 2.222219843214978396e-01)) + 3.999999999940941908e-01);
+    const double t2 =
+        z * (w * (w * (w * 1.479819860511658591e-01 + 1.818357216161805012e-01) + 2.857142874366239149e-01) +
+             6.666666666666735130e-01);
+    const double R = t2 + t1;
+    const double hfsq = 0.5 * f * f;
+    return ef * 6.93147180369123816490e-01 - ((hfsq - (s * (hfsq + R) + ef * 1.90821492927058770002e-10)) - f);
+}
+
 } // namespace mireo::vm
 
 #pragma GCC diagnostic pop

@@ -1,6 +1,7 @@
 #include "mireow/Processor.h"
 
 #include "mireo/Kernels.h"
+#include "mireo/Simd.h"
 #include "mireo/VecMath.h"
 
 #include <algorithm>
@@ -202,6 +203,7 @@ double Processor::stepGain(double over, double lambda) noexcept
 
 void Processor::process(double* const* channels, int numChannels, int numSamples, const Params& p) noexcept
 {
+    const mireo::simd::FlushDenormals flush;
     const int nc = std::max(0, std::min(activeChannels, numChannels));
 
     const double gainV = makeupGain(p.gain);
