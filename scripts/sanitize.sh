@@ -15,7 +15,10 @@ jobs=$(nproc)
 fuzz_build() {
     cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
         -DCMAKE_CXX_COMPILER=clang++ -DMIREO_FUZZ=ON -DMIREO_BUILD_BENCH=OFF >/dev/null
-    cmake --build build-fuzz --target state_fuzz state_struct_fuzz -j"$jobs"
+    # The ignore list's path names the checkout; hash its content instead, so that
+    # clones share the compiler cache.
+    CCACHE_IGNOREOPTIONS="-fsanitize-ignorelist=*" CCACHE_EXTRAFILES="$PWD/tests/fuzz/ubsan.ignore" \
+        cmake --build build-fuzz --target state_fuzz state_struct_fuzz -j"$jobs"
 }
 
 tsan_build() {
