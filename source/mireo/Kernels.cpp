@@ -117,4 +117,8 @@ void wGain(const double* db, int n, double* g) noexcept
 {
     MIREO_DISPATCH(wGain(db, n, g))
 }
+void wStages(const WStages& w, const double* over, const double* lambda, int n, double* stage, double* gr) noexcept
+{
+    MIREO_DISPATCH(wStages(w, over, lambda, n, stage, gr))
+}
 } // namespace mireo::kern

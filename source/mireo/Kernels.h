@@ -70,4 +70,20 @@ void wShape(const WShape& s, const double* x, const double* h, const double* a, 
 
 // 10^(-db / 20) for n values.
 void wGain(const double* db, int n, double* g) noexcept;
+
+// Model W's static curve and three-stage ballistics for n samples: over (dB above
+// threshold) and the limit share lambda in, the gain reduction after the stages out.
+struct WStages
+{
+    const double* knees;      // level over threshold breakpoints
+    const double* compCurve;  // reduction at the breakpoints, compress
+    const double* limitCurve; // and limit
+    int kneeCount;
+    double attack[2][3]; // compress, limit
+    double releaseTau[2][3];
+    double invTauFs[2][3]; // 1 / (release time constant * fs)
+    double weight[2][3];
+    double exponent[2];
+};
+void wStages(const WStages& w, const double* over, const double* lambda, int n, double* stage, double* gr) noexcept;
 } // namespace mireo::kern

@@ -83,7 +83,8 @@ void Processor::prepare(double sampleRate, int numChannels, int latency)
         }
 
     designFixed();
-    for (auto* v : {&gainA, &thrA, &limA, &mixA, &powA, &levA, &overA, &grA, &gA, &bandA, &dryA, &wetA, &hA, &zA})
+    for (auto* v :
+         {&gainA, &thrA, &limA, &mixA, &powA, &levA, &overA, &grA, &gA, &bandA, &dryA, &wetA, &hA, &zA, &hB, &zB})
         v->assign(static_cast<size_t>(kChunk), 0.0);
     for (int j = 0; j < 3; ++j)
     {
@@ -91,6 +92,24 @@ void Processor::prepare(double sampleRate, int numChannels, int latency)
         invTfs[1][j] = 1.0 / (limit.releaseTau[j] * fs);
     }
     lastMix = -1.0;
+    scratch.assign(static_cast<size_t>(d + kChunk), 0.0);
+    scLevelAt.assign(static_cast<size_t>(kChunk), 0.0);
+    stages.knees = kOK;
+    stages.compCurve = coef + slot::kCompCurve;
+    stages.limitCurve = coef + slot::kLimitCurve;
+    stages.kneeCount = kCurveN;
+    for (int set = 0; set < 2; ++set)
+    {
+        const Ballistics& bl = set == 0 ? comp : limit;
+        for (int j = 0; j < 3; ++j)
+        {
+            stages.attack[set][j] = bl.attack[j];
+            stages.releaseTau[set][j] = bl.releaseTau[j];
+            stages.invTauFs[set][j] = invTfs[set][j];
+            stages.weight[set][j] = bl.weight[j];
+        }
+        stages.exponent[set] = bl.exponent;
+    }
     reset();
 }
 
@@ -245,64 +264,74 @@ void Processor::process(double* const* channels, int numChannels, int numSamples
         processChunk(channels, nc, i0, std::min(kChunk, numSamples - i0));
 }
 
-double Processor::stepFast(double over, double lambda) noexcept
+namespace
 {
-    double m = lookup(kOK, coef + slot::kCompCurve, kCurveN, over);
-    if (lambda > 0.0)
-        m += (lookup(kOK, coef + slot::kLimitCurve, kCurveN, over) - m) * lambda;
+typedef double V2 __attribute__((vector_size(16)));
 
-    const bool lim = lambda >= 0.5;
-    const Ballistics& b = lim ? limit : comp;
-    const double* inv = invTfs[lim ? 1 : 0];
-    for (int j = 0; j < 3; ++j)
-    {
-        double k;
-        if (m > grStage[j])
-        {
-            k = b.attack[j];
-        }
-        else if (!(b.releaseTau[j] > 0.0))
-        {
-            k = 1.0;
-        }
-        else
-        {
-            // 1 - exp(-1 / (tau fs)) with tau = exp(U g / 20) T: z = exp(-U g / 20) / (T fs),
-            // and for the small z of practice 1 - e^-z by its series (no cancellation).
-            const double z = mireo::vm::sexp(-b.exponent * grStage[j] / 20.0) * inv[j];
-            k = z < 0.02 ? z * (1.0 - z * (0.5 - z * (1.0 / 6.0 - z * (1.0 / 24.0 - z * (1.0 / 120.0 - z / 720.0)))))
-                         : 1.0 - mireo::vm::sexp(-z);
-        }
-        grStage[j] += (m - grStage[j]) * k;
-    }
-
-    grDb = ((0.0 + b.weight[0] * grStage[0]) + b.weight[1] * grStage[1]) + b.weight[2] * grStage[2];
-    return grDb;
+// One filter section on two channels at once, each lane exactly as run() evaluates.
+inline V2 run2(const Biquad& f, V2& z1, V2& z2, V2 x) noexcept
+{
+    const V2 y = f.b0 * x + z1;
+    z1 = f.b1 * x - f.a1 * y + z2;
+    z2 = f.b2 * x - f.a2 * y;
+    return y;
 }
 
-void Processor::processChunk(double* const* channels, int nc, int i0, int len) noexcept
+struct Pair
 {
-    const double slowBlend = coef[slot::kDetSlowBlend];
+    V2 z1, z2;
+};
 
-    // Controls, side chain and detector, sample by sample.
+inline Pair load2(BiquadState& a, BiquadState& b) noexcept
+{
+    return {V2{a.z1, b.z1}, V2{a.z2, b.z2}};
+}
+
+inline void store2(const Pair& p, BiquadState& a, BiquadState& b) noexcept
+{
+    a.z1 = p.z1[0];
+    b.z1 = p.z1[1];
+    a.z2 = p.z2[0];
+    b.z2 = p.z2[1];
+}
+} // namespace
+
+void Processor::DelayLine::pushBlock(const double* in, double* out, int n, double* scratch) noexcept
+{
+    if (delay == 0)
+    {
+        if (out != in)
+            std::copy(in, in + n, out);
+        return;
+    }
+    // Held samples oldest first (just after the write position), then the new ones: the
+    // output is that sequence from its start, the new state its end.
+    const int size = delay + 1;
+    const int oldest = pos + 1 == size ? 0 : pos + 1;
+    const int first = std::min(size - oldest, delay);
+    std::copy(buf.data() + oldest, buf.data() + oldest + first, scratch);
+    std::copy(buf.data(), buf.data() + (delay - first), scratch + first);
+    std::copy(in, in + n, scratch + delay);
+    std::copy(scratch, scratch + n, out);
+    std::copy(scratch + n, scratch + n + delay, buf.data() + 1);
+    pos = 0;
+}
+
+void Processor::controls(int len) noexcept
+{
+    const bool still = gainSm.remaining == 0 && thrSm.remaining == 0 && limitSm.remaining == 0 &&
+                       mixSm.remaining == 0 && powerSm.remaining == 0;
+    if (still)
+    {
+        std::fill_n(gainA.begin(), len, gainSm.current);
+        std::fill_n(thrA.begin(), len, thrSm.current);
+        std::fill_n(limA.begin(), len, limitSm.current);
+        std::fill_n(mixA.begin(), len, mixSm.current);
+        std::fill_n(powA.begin(), len, powerSm.current);
+        return;
+    }
     for (int i = 0; i < len; ++i)
     {
-        if (emphSm.remaining > 0)
-        {
-            emphSm.current += emphSm.step;
-            if (--emphSm.remaining == 0)
-            {
-                emphSm.current = emphSm.target;
-                scCountdown = 16;
-                setSc(emphSm.current);
-            }
-            else if (scCountdown-- < 2)
-            {
-                scCountdown = 16;
-                setSc(emphSm.current);
-            }
-        }
-
         gainSm.tick();
         thrSm.tick();
         limitSm.tick();
@@ -314,18 +343,85 @@ void Processor::processChunk(double* const* channels, int nc, int i0, int len) n
         limA[u] = limitSm.current;
         mixA[u] = mixSm.current;
         powA[u] = powerSm.current;
+    }
+}
 
-        // Linked detection: the loudest channel's side chain drives one gain.
-        double D = 0.0;
-        for (int c = 0; c < nc; ++c)
+void Processor::sideChain(double* const* channels, int nc, int i0, int from, int to) noexcept
+{
+    // The largest absolute section-5 output of the channels, sample by sample, into levA.
+    std::fill(levA.begin() + from, levA.begin() + to, 0.0);
+    int c = 0;
+    for (; c + 2 <= nc; c += 2)
+    {
+        const double* x0 = channels[c] + i0;
+        const double* x1 = channels[c + 1] + i0;
+        Pair st[kScSections];
+        for (int k = 0; k < kScSections; ++k)
+            st[k] = load2(scState[c][k], scState[c + 1][k]);
+        for (int i = from; i < to; ++i)
         {
-            double s = channels[c][i0 + i];
+            V2 s = V2{x0[i], x1[i]};
+            for (int k = 0; k < kScSections; ++k)
+                s = run2(sc[k], st[k].z1, st[k].z2, s);
+            const double m = std::max(std::fabs(s[0]), std::fabs(s[1]));
+            levA[static_cast<size_t>(i)] = std::max(levA[static_cast<size_t>(i)], m);
+        }
+        for (int k = 0; k < kScSections; ++k)
+            store2(st[k], scState[c][k], scState[c + 1][k]);
+    }
+    for (; c < nc; ++c)
+    {
+        const double* x = channels[c] + i0;
+        for (int i = from; i < to; ++i)
+        {
+            double s = x[i];
             for (int k = 0; k < kScSections; ++k)
                 s = run(sc[k], scState[c][k], s);
-            D = std::max(D, std::fabs(s));
+            levA[static_cast<size_t>(i)] = std::max(levA[static_cast<size_t>(i)], std::fabs(s));
         }
-        D = D * scLevel;
+    }
+}
 
+void Processor::processChunk(double* const* channels, int nc, int i0, int len) noexcept
+{
+    const double slowBlend = coef[slot::kDetSlowBlend];
+
+    // While the emphasis ramps, its redesigns fall between the samples of the side chain.
+    if (emphSm.remaining > 0)
+    {
+        for (int i = 0; i < len; ++i)
+        {
+            if (emphSm.remaining > 0)
+            {
+                emphSm.current += emphSm.step;
+                if (--emphSm.remaining == 0)
+                {
+                    emphSm.current = emphSm.target;
+                    scCountdown = 16;
+                    setSc(emphSm.current);
+                }
+                else if (scCountdown-- < 2)
+                {
+                    scCountdown = 16;
+                    setSc(emphSm.current);
+                }
+            }
+            sideChain(channels, nc, i0, i, i + 1);
+            scLevelAt[static_cast<size_t>(i)] = scLevel;
+        }
+    }
+    else
+    {
+        sideChain(channels, nc, i0, 0, len);
+        std::fill_n(scLevelAt.begin(), len, scLevel);
+    }
+    controls(len);
+
+    // Linked detection: the loudest channel's side chain drives one gain.
+    for (int i = 0; i < len; ++i)
+    {
+        const auto u = static_cast<size_t>(i);
+        const double D = levA[u] * scLevelA(i);
         if (D > env)
             env += (D - env) * detAttack;
         else
@@ -344,8 +440,8 @@ void Processor::processChunk(double* const* channels, int nc, int i0, int len) n
     }
 
     mireo::kern::wOver(levA.data(), thrA.data(), len, overA.data());
-    for (int i = 0; i < len; ++i)
-        grA[static_cast<size_t>(i)] = stepFast(overA[static_cast<size_t>(i)], limA[static_cast<size_t>(i)]);
+    mireo::kern::wStages(stages, overA.data(), limA.data(), len, grStage, grA.data());
+    grDb = grA[static_cast<size_t>(len - 1)];
     mireo::kern::wGain(grA.data(), len, gA.data());
 
     for (int i = 0; i < len; ++i)
@@ -364,7 +460,39 @@ void Processor::processChunk(double* const* channels, int nc, int i0, int len) n
 
     const mireo::kern::WShape shape{coef[slot::kBias], coef[slot::kEvenExp], coef[slot::kOddExp],
                                     coef[slot::kEvenWeight], coef[slot::kOddWeight]};
-    for (int c = 0; c < nc; ++c)
+    int c = 0;
+    for (; c + 2 <= nc; c += 2)
+    {
+        // Two channels side by side through the filters, each lane as run() computes it.
+        double* x0 = channels[c] + i0;
+        double* x1 = channels[c + 1] + i0;
+        Pair hs = load2(bandState[c], bandState[c + 1]);
+        for (int i = 0; i < len; ++i)
+        {
+            const V2 h = run2(band, hs.z1, hs.z2, V2{x0[i], x1[i]});
+            hA[static_cast<size_t>(i)] = h[0];
+            hB[static_cast<size_t>(i)] = h[1];
+        }
+        store2(hs, bandState[c], bandState[c + 1]);
+        mireo::kern::wShape(shape, x0, hA.data(), bandA.data(), gA.data(), len, zA.data());
+        mireo::kern::wShape(shape, x1, hB.data(), bandA.data(), gA.data(), len, zB.data());
+        Pair eq = load2(outEqState[c], outEqState[c + 1]);
+        Pair hp = load2(outHpState[c], outHpState[c + 1]);
+        for (int i = 0; i < len; ++i)
+        {
+            const auto u = static_cast<size_t>(i);
+            const V2 x = V2{x0[i], x1[i]};
+            const V2 v = run2(outHp, hp.z1, hp.z2, run2(outEq, eq.z1, eq.z2, V2{zA[u], zB[u]}));
+            const V2 o = x + powA[u] * (dryA[u] * x + wetA[u] * v - x);
+            zA[u] = o[0];
+            zB[u] = o[1];
+        }
+        store2(eq, outEqState[c], outEqState[c + 1]);
+        store2(hp, outHpState[c], outHpState[c + 1]);
+        lines(c, x0, zA.data(), len);
+        lines(c + 1, x1, zB.data(), len);
+    }
+    for (; c < nc; ++c)
     {
         double* x = channels[c] + i0;
         for (int i = 0; i < len; ++i)
@@ -375,18 +503,25 @@ void Processor::processChunk(double* const* channels, int nc, int i0, int len) n
             const auto u = static_cast<size_t>(i);
             const double xi = x[i];
             const double v = run(outHp, outHpState[c], run(outEq, outEqState[c], zA[u]));
-            const double o = xi + powA[u] * (dryA[u] * xi + wetA[u] * v - xi);
-            if (bypassPrev)
-            {
-                x[i] = dryLine[c].push(xi);
-                wetLine[c].push(o);
-            }
-            else
-            {
-                x[i] = wetLine[c].push(o);
-                dryLine[c].push(xi);
-            }
+            zA[u] = xi + powA[u] * (dryA[u] * xi + wetA[u] * v - xi);
         }
+        lines(c, x, zA.data(), len);
+    }
+}
+
+void Processor::lines(int c, double* x, double* o, int len) noexcept
+{
+    // The bypass state rules the block: the line not heard keeps running.
+    double* sc = scratch.data();
+    if (bypassPrev)
+    {
+        wetLine[c].pushBlock(o, o, len, sc);
+        dryLine[c].pushBlock(x, x, len, sc);
+    }
+    else
+    {
+        dryLine[c].pushBlock(x, hA.data(), len, sc);
+        wetLine[c].pushBlock(o, x, len, sc);
     }
 }
 } // namespace mireow

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "mireo/Kernels.h"
 #include "mireow/Coef.h"
 #include "mireow/Params.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace mireow
@@ -57,6 +59,8 @@ private:
         int delay = 0;
 
         double push(double x) noexcept;
+        // push() for n samples (in and out may be the same array); scratch holds delay + n.
+        void pushBlock(const double* in, double* out, int n, double* scratch) noexcept;
         void clear() noexcept;
     };
 
@@ -73,8 +77,10 @@ private:
     void designFixed();
     Ballistics designBallistics(int firstSlot) const;
     void processChunk(double* const* channels, int nc, int i0, int len) noexcept;
-    // stepGain with the release coefficients from a faster exponential.
-    double stepFast(double over, double lambda) noexcept;
+    void controls(int len) noexcept;
+    void lines(int c, double* x, double* o, int len) noexcept;
+    void sideChain(double* const* channels, int nc, int i0, int from, int to) noexcept;
+    double scLevelA(int i) const noexcept { return scLevelAt[static_cast<size_t>(i)]; }
 
     double coef[kCoefN];
     double fs = 48000.0;
@@ -107,8 +113,10 @@ private:
 
     // Chunk scratch, sized by prepare.
     static constexpr int kChunk = 256;
-    std::vector<double> gainA, thrA, limA, mixA, powA, levA, overA, grA, gA, bandA, dryA, wetA, hA, zA;
+    std::vector<double> gainA, thrA, limA, mixA, powA, levA, overA, grA, gA, bandA, dryA, wetA, hA, zA, hB, zB;
     double lastMix = -1.0, lastDry = 1.0, lastWet = 0.0;
     double invTfs[2][3] = {}; // 1 / (release time constant * fs), compress and limit
+    mireo::kern::WStages stages{};
+    std::vector<double> scratch, scLevelAt;
 };
 } // namespace mireow
