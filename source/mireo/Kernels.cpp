@@ -117,8 +117,9 @@ void wGain(const double* db, int n, double* g) noexcept
 {
     MIREO_DISPATCH(wGain(db, n, g))
 }
-void wStages(const WStages& w, const double* over, const double* lambda, int n, double* stage, double* gr) noexcept
+void wStages(const WStages& w, WStageState& st, const double* over, const double* lambda, int n, double* gr,
+             double* band) noexcept
 {
-    MIREO_DISPATCH(wStages(w, over, lambda, n, stage, gr))
+    MIREO_DISPATCH(wStages(w, st, over, lambda, n, gr, band))
 }
 } // namespace mireo::kern

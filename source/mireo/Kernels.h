@@ -84,6 +84,20 @@ struct WStages
     double invTauFs[2][3]; // 1 / (release time constant * fs)
     double weight[2][3];
     double exponent[2];
+    const double* bandKnees;  // reduction breakpoints of the high-band amount
+    const double* bandAmount; // and its values
+    int bandCount;
 };
-void wStages(const WStages& w, const double* over, const double* lambda, int n, double* stage, double* gr) noexcept;
+// The stages' state: reductions g (dB), h = exp(-U g / 20) for the set in use, and the
+// samples since the reset (a count of 0 computes h afresh).
+struct WStageState
+{
+    double g[3];
+    double h[3];
+    int set;
+    uint64_t count;
+};
+// Also the high-band amount at each sample's reduction into band.
+void wStages(const WStages& w, WStageState& st, const double* over, const double* lambda, int n, double* gr,
+             double* band) noexcept;
 } // namespace mireo::kern

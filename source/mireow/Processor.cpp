@@ -110,6 +110,9 @@ void Processor::prepare(double sampleRate, int numChannels, int latency)
         }
         stages.exponent[set] = bl.exponent;
     }
+    stages.bandKnees = kGK;
+    stages.bandAmount = coef + slot::kBandAmount;
+    stages.bandCount = kBandN;
     reset();
 }
 
@@ -165,6 +168,7 @@ void Processor::reset()
     grDb = 0.0;
     first = true;
     scCountdown = 0;
+    stageState = {};
 }
 
 void Processor::setSc(double e) noexcept
@@ -440,14 +444,21 @@ void Processor::processChunk(double* const* channels, int nc, int i0, int len) n
     }
 
     mireo::kern::wOver(levA.data(), thrA.data(), len, overA.data());
-    mireo::kern::wStages(stages, overA.data(), limA.data(), len, grStage, grA.data());
+    if (!std::equal(grStage, grStage + 3, stageState.g))
+    {
+        // Moved by stepGain(): the carried exponentials start again from the stages.
+        std::copy(grStage, grStage + 3, stageState.g);
+        for (int j = 0; j < 3; ++j)
+            stageState.h[j] = std::exp(-stages.exponent[stageState.set] * grStage[j] * 0.05);
+    }
+    mireo::kern::wStages(stages, stageState, overA.data(), limA.data(), len, grA.data(), bandA.data());
+    std::copy(stageState.g, stageState.g + 3, grStage);
     grDb = grA[static_cast<size_t>(len - 1)];
     mireo::kern::wGain(grA.data(), len, gA.data());
 
     for (int i = 0; i < len; ++i)
     {
         const auto u = static_cast<size_t>(i);
-        bandA[u] = lookup(kGK, coef + slot::kBandAmount, kBandN, grA[u]);
         gA[u] = gainA[u] * gA[u];
         if (mixA[u] != lastMix)
         {

@@ -117,6 +117,7 @@ private:
     double lastMix = -1.0, lastDry = 1.0, lastWet = 0.0;
     double invTfs[2][3] = {}; // 1 / (release time constant * fs), compress and limit
     mireo::kern::WStages stages{};
+    mireo::kern::WStageState stageState{};
     std::vector<double> scratch, scLevelAt;
 };
 } // namespace mireow
