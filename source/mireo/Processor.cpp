@@ -233,6 +233,113 @@ void Processor::process(double* const* channels, int numChannels, int numSamples
         processChunk(channels, n, k0, std::min(kChunk, numSamples - k0));
 }
 
+namespace
+{
+typedef double V2 __attribute__((vector_size(16)));
+
+// Transposed direct form II on two channels, each lane exactly as the scalar section.
+inline V2 biquad2(const double* c, V2& s1, V2& s2, V2 in) noexcept
+{
+    const V2 out = c[0] * in + s1;
+    s1 = (c[1] * in - c[3] * out) + s2;
+    s2 = c[2] * in - c[4] * out;
+    return out;
+}
+} // namespace
+
+void Processor::sideChainPair(Channel& a, Channel& b, int c, int nb) noexcept
+{
+    // Channel::sideChain for channels c and c + 1 side by side.
+    const RateTab& t = a.tab;
+    const int scN = std::min(t.scSections, 8);
+    const int satN = std::min(t.satSections, 4);
+    V2 sc1[8], sc2[8], sat1[4], sat2[4];
+    for (int k = 0; k < scN; ++k)
+    {
+        sc1[k] = V2{a.scState[2 * k], b.scState[2 * k]};
+        sc2[k] = V2{a.scState[2 * k + 1], b.scState[2 * k + 1]};
+    }
+    for (int k = 0; k < satN; ++k)
+    {
+        sat1[k] = V2{a.satState[2 * k], b.satState[2 * k]};
+        sat2[k] = V2{a.satState[2 * k + 1], b.satState[2 * k + 1]};
+    }
+    V2 cap1{a.capState[0], b.capState[0]}, cap2{a.capState[1], b.capState[1]};
+    V2 pu{a.emphState[0], b.emphState[0]}, pv{a.emphState[1], b.emphState[1]};
+    V2 qv{a.emphState[2], b.emphState[2]}, qw{a.emphState[3], b.emphState[3]};
+    const double* e = emph;
+    V2 y{}, w{}, capOut{}, satOut{};
+    for (int k = 0; k < nb; ++k)
+    {
+        y = V2{decB[static_cast<size_t>(c * kChunk + k)], decB[static_cast<size_t>((c + 1) * kChunk + k)]};
+        V2 u = y;
+        for (int s = 0; s < scN; ++s)
+            u = biquad2(t.sc + 5 * s, sc1[s], sc2[s], u);
+        if (emphOn)
+        {
+            const V2 v = (e[0] * u + e[1] * pu) - e[2] * pv;
+            pu = u;
+            pv = v;
+            w = (e[3] * v + e[4] * qv) - e[5] * qw;
+            qv = v;
+            qw = w;
+        }
+        else
+        {
+            pu = pv = qv = qw = u;
+            w = u;
+        }
+        capOut = biquad2(t.cap, cap1, cap2, w);
+        satOut = w;
+        for (int s = 0; s < satN; ++s)
+            satOut = biquad2(t.sat + 5 * s, sat1[s], sat2[s], satOut);
+        const auto i = static_cast<size_t>(k * Detector::kMaxChannels + c);
+        mainB[i] = w[0];
+        mainB[i + 1] = w[1];
+        satB[i] = satOut[0];
+        satB[i + 1] = satOut[1];
+        capB[i] = capOut[0];
+        capB[i + 1] = capOut[1];
+    }
+    for (int k = 0; k < scN; ++k)
+    {
+        a.scState[2 * k] = sc1[k][0];
+        b.scState[2 * k] = sc1[k][1];
+        a.scState[2 * k + 1] = sc2[k][0];
+        b.scState[2 * k + 1] = sc2[k][1];
+    }
+    for (int k = 0; k < satN; ++k)
+    {
+        a.satState[2 * k] = sat1[k][0];
+        b.satState[2 * k] = sat1[k][1];
+        a.satState[2 * k + 1] = sat2[k][0];
+        b.satState[2 * k + 1] = sat2[k][1];
+    }
+    a.capState[0] = cap1[0];
+    b.capState[0] = cap1[1];
+    a.capState[1] = cap2[0];
+    b.capState[1] = cap2[1];
+    a.emphState[0] = pu[0];
+    b.emphState[0] = pu[1];
+    a.emphState[1] = pv[0];
+    b.emphState[1] = pv[1];
+    a.emphState[2] = qv[0];
+    b.emphState[2] = qv[1];
+    a.emphState[3] = qw[0];
+    b.emphState[3] = qw[1];
+    if (nb > 0)
+    {
+        a.decimated = y[0];
+        b.decimated = y[1];
+        a.mainSample = w[0];
+        b.mainSample = w[1];
+        a.capSample = capOut[0];
+        b.capSample = capOut[1];
+        a.satSample = satOut[0];
+        b.satSample = satOut[1];
+    }
+}
+
 void Processor::controlStep() noexcept
 {
     gainR.tick();
@@ -292,23 +399,53 @@ void Processor::processChunk(double* const* channels, int n, int k0, int len) no
         ch.decimateChunk(baseAt.data(), nb, decB.data() + c * kChunk);
     }
 
-    // Front ends and controls, base step by base step: the emphasis morph changes the
-    // filter the next step uses.
-    for (int b = 0; b < nb; ++b)
+    if (emphR.remaining > 0)
     {
-        for (int c = 0; c < n; ++c)
+        // Front ends and controls, base step by base step: the emphasis morph changes the
+        // filter the next step uses.
+        for (int b = 0; b < nb; ++b)
+        {
+            for (int c = 0; c < n; ++c)
+            {
+                Channel& ch = chans[static_cast<size_t>(c)];
+                ch.sideChain(decB[static_cast<size_t>(c * kChunk + b)], emph, emphOn);
+                const auto i = static_cast<size_t>(b * Detector::kMaxChannels + c);
+                mainB[i] = ch.mainSample;
+                satB[i] = ch.satSample;
+                capB[i] = ch.capSample;
+            }
+            controlStep();
+            makeB[static_cast<size_t>(b)] = gainR.current;
+            blendB[static_cast<size_t>(b)] = modeR.current;
+            driveB[static_cast<size_t>(b)] = driveDbNow;
+        }
+    }
+    else
+    {
+        // The emphasis filter holds still: the front ends run through the chunk on their
+        // own, two channels at a time.
+        int c = 0;
+        for (; c + 2 <= n; c += 2)
+            sideChainPair(chans[static_cast<size_t>(c)], chans[static_cast<size_t>(c + 1)], c, nb);
+        for (; c < n; ++c)
         {
             Channel& ch = chans[static_cast<size_t>(c)];
-            ch.sideChain(decB[static_cast<size_t>(c * kChunk + b)], emph, emphOn);
-            const auto i = static_cast<size_t>(b * Detector::kMaxChannels + c);
-            mainB[i] = ch.mainSample;
-            satB[i] = ch.satSample;
-            capB[i] = ch.capSample;
+            for (int b = 0; b < nb; ++b)
+            {
+                ch.sideChain(decB[static_cast<size_t>(c * kChunk + b)], emph, emphOn);
+                const auto i = static_cast<size_t>(b * Detector::kMaxChannels + c);
+                mainB[i] = ch.mainSample;
+                satB[i] = ch.satSample;
+                capB[i] = ch.capSample;
+            }
         }
-        controlStep();
-        makeB[static_cast<size_t>(b)] = gainR.current;
-        blendB[static_cast<size_t>(b)] = modeR.current;
-        driveB[static_cast<size_t>(b)] = driveDbNow;
+        for (int b = 0; b < nb; ++b)
+        {
+            controlStep();
+            makeB[static_cast<size_t>(b)] = gainR.current;
+            blendB[static_cast<size_t>(b)] = modeR.current;
+            driveB[static_cast<size_t>(b)] = driveDbNow;
+        }
     }
 
     detector.sideBlock(mainB.data(), satB.data(), capB.data(), n, nb, driveB.data(), blendB.data(), yB.data());

@@ -83,6 +83,7 @@ private:
     // Ramps and emphasis morph of one base-rate step.
     void controlStep() noexcept;
     void processChunk(double* const* channels, int n, int k0, int len) noexcept;
+    void sideChainPair(Channel& a, Channel& b, int c, int nb) noexcept;
 
     // Ripple of the cell's light: level, fast level, hold, previous ratio, output.
     double s6 = 0.0, s8 = 0.0, hold = 0.0, prevRatio = 1.0, ripple = 0.0;
