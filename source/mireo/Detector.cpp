@@ -120,6 +120,12 @@ void Detector::prepare(double baseRate)
 void Detector::reset() noexcept
 {
     output = 0.0;
+    for (int sig = 0; sig < 3; ++sig)
+        for (int c = 0; c < kMaxChannels; ++c)
+        {
+            envShown[sig][c] = 0.0;
+            envRecip[sig][c] = INFINITY;
+        }
     std::fill(std::begin(attack), std::end(attack), 0.0);
     std::fill(std::begin(release), std::end(release), 0.0);
     memory = 0.0;
@@ -430,7 +436,9 @@ void Detector::sideBlock(const double* mainIn, const double* satIn, const double
             const int l = sig * n + c;
             for (int j = 0; j < 8; ++j)
                 st.s[j][l] = peaks[sig][c].s[j];
-            st.r[l] = 1.0 / env[sig][c];
+            // The reciprocal carried from the last block, unless something else moved the
+            // envelope since (so block boundaries leave the result untouched).
+            st.r[l] = env[sig][c] == envShown[sig][c] ? envRecip[sig][c] : 1.0 / env[sig][c];
         }
     double* in = blockIn.data();
     for (int b = 0; b < nb; ++b)
@@ -450,6 +458,8 @@ void Detector::sideBlock(const double* mainIn, const double* satIn, const double
             for (int j = 0; j < 8; ++j)
                 peaks[sig][c].s[j] = st.s[j][l];
             env[sig][c] = f[(nb - 1) * lanes + l];
+            envShown[sig][c] = env[sig][c];
+            envRecip[sig][c] = st.r[l];
         }
 
     // Hold, link and smoothing run in order, base sample by base sample.

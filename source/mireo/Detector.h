@@ -94,6 +94,10 @@ private:
     void cellsBlock(const double* gr, const double* release36, int count, double* out) noexcept;
     void refresh() noexcept;
 
+    // The block form keeps each envelope as its reciprocal; these remember the pair it
+    // last left behind.
+    double envShown[3][kMaxChannels] = {};
+    double envRecip[3][kMaxChannels] = {};
     const double* envTable = nullptr;
     const double* envFast = nullptr;
     // Block scratch, sized by prepare.
