@@ -1,0 +1,130 @@
+// mireo-editor-cpu: the editor's own CPU while its meter moves. Opens the plug-in's
+// editor in a desktop window (run it under xvfb-run where there is no display), plays
+// the benchmark programme through the processor on an audio thread in real time so the
+// meter feed moves, and after a settling second measures for the given time (default
+// 10 s) the CPU time of the message thread, which runs the editor's 60 Hz timer and all
+// its painting, and of the whole process. Prints percentages of one core.
+//
+//   xvfb-run -a build/bench/mireo-editor-cpu [seconds]
+#include "../BenchProgramme.h"
+#include "PluginProcessor.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <dlfcn.h>
+#include <memory>
+#include <thread>
+
+namespace
+{
+// Without a window manager some atoms JUCE asks for do not exist, and outside a JUCE
+// application nobody catches the X errors that follow; ignore them, as JUCE's own
+// handler does in an application.
+void tolerateXErrors()
+{
+    using Handler = int (*)(void*, void*);
+    using SetHandler = Handler (*)(Handler);
+    if (auto* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+    {
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "XSetErrorHandler")))
+            set([](void*, void*) { return 0; });
+        dlclose(lib);
+    }
+}
+
+double cpuSeconds(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    if (!(seconds > 0.0))
+    {
+        std::fprintf(stderr, "usage: mireo-editor-cpu [seconds]\n");
+        return 2;
+    }
+    juce::ScopedJuceInitialiser_GUI gui;
+
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    MireoProcessor proc;
+    proc.setPlayConfigDetails(2, 2, rate, block);
+    proc.prepareToPlay(rate, block);
+    // The meter shows the output level ("+4dB" scale) so the needle follows the programme.
+    proc.getParameters()[MireoProcessor::kMeter]->setValueNotifyingHost(1.0f);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(proc.createEditor());
+    tolerateXErrors();
+    editor->addToDesktop(0);
+    editor->setTopLeftPosition(40, 40);
+    editor->setVisible(true);
+
+    // The audio thread: real-time blocks of the programme.
+    const bench::Programme input = bench::programme(rate, 8.0);
+    std::atomic<bool> running{true};
+    std::atomic<double> audioCpu{0.0};
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, block);
+            juce::MidiBuffer midi;
+            size_t pos = 0;
+            const double period = block / rate;
+            double next = wallSeconds();
+            while (running.load())
+            {
+                if (pos + block > input[0].size())
+                    pos = 0;
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < block; ++i)
+                        buffer.setSample(
+                            c, i, static_cast<float>(input[static_cast<size_t>(c)][pos + static_cast<size_t>(i)]));
+                proc.processBlock(buffer, midi);
+                pos += block;
+                audioCpu.store(cpuSeconds(CLOCK_THREAD_CPUTIME_ID));
+                next += period;
+                const double wait = next - wallSeconds();
+                if (wait > 0.0)
+                    std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+            }
+        });
+
+    auto* mm = juce::MessageManager::getInstance();
+    mm->runDispatchLoopUntil(1000); // settle: first paints, face caches
+
+    const double msgStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double procStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double audioStart = audioCpu.load();
+    const double wallStart = wallSeconds();
+    mm->runDispatchLoopUntil(static_cast<int>(seconds * 1000.0));
+    const double wall = wallSeconds() - wallStart;
+    const double msg = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - msgStart;
+    const double all = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - procStart;
+    const double aud = audioCpu.load() - audioStart;
+
+    running.store(false);
+    audio.join();
+    const int w = editor->getWidth(), h = editor->getHeight();
+    editor.reset();
+
+    std::printf("over %.1f s with the editor open (%dx%d) and the meter moving:\n", wall, w, h);
+    std::printf("  message thread (the editor: timer and painting): %5.2f %% of one core\n", 100.0 * msg / wall);
+    std::printf("  audio thread (both models, real time):           %5.2f %% of one core\n", 100.0 * aud / wall);
+    std::printf("  whole process:                                   %5.2f %% of one core\n", 100.0 * all / wall);
+    return 0;
+}
