@@ -65,3 +65,9 @@ static void BM_EngineUSilentTail(benchmark::State& state)
     runU<mireo::Processor>(state, bench::loudThenSilent(static_cast<double>(state.range(0)), 1.0, 10.0));
 }
 BENCHMARK(BM_EngineUSilentTail)->Arg(48000);
+
+static void BM_EngineUPlainSilentTail(benchmark::State& state)
+{
+    runU<mireo_ref::Processor>(state, bench::loudThenSilent(static_cast<double>(state.range(0)), 1.0, 10.0));
+}
+BENCHMARK(BM_EngineUPlainSilentTail)->Arg(48000);

@@ -63,3 +63,9 @@ static void BM_EngineWSilentTail(benchmark::State& state)
     runW<mireow::Processor>(state, bench::loudThenSilent(static_cast<double>(state.range(0)), 1.0, 10.0));
 }
 BENCHMARK(BM_EngineWSilentTail)->Arg(48000);
+
+static void BM_EngineWPlainSilentTail(benchmark::State& state)
+{
+    runW<mireow_ref::Processor>(state, bench::loudThenSilent(static_cast<double>(state.range(0)), 1.0, 10.0));
+}
+BENCHMARK(BM_EngineWPlainSilentTail)->Arg(48000);
