@@ -422,12 +422,12 @@ void MireoProcessor::setStateInformation(const void* data, int sizeInBytes)
         auto state = juce::ValueTree::fromXml(*xml);
         for (auto child : state)
         {
-            if (child.hasType("PARAM"))
-            {
-                keepFirst(child, "id");
+            // JUCE takes a parameter's value from any child whose "id" names it, of
+            // whatever type, not only from "PARAM" children.
+            keepFirst(child, "id");
+            if (tree.getParameter(child["id"].toString()) != nullptr)
                 sanitise(child, "value");
-            }
-            else if (child.hasType("memU") || child.hasType("memW"))
+            if (child.hasType("memU") || child.hasType("memW"))
                 for (const char* id : {"peak", "gain", "emph", "mix", "mode"})
                     sanitise(child, id);
         }

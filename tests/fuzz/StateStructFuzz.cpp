@@ -227,6 +227,12 @@ std::vector<uint8_t> build(Reader& r)
         {
             auto* c = randomChild(r, root)->createNewChildElement(choose(r, kNames));
             c->setAttribute(choose(r, kMemProps), valueToken(r));
+            // JUCE reads a parameter from any child with its id, whatever the type.
+            if (r.pick(2) == 0)
+            {
+                c->setAttribute("id", choose(r, kIds));
+                c->setAttribute("value", valueToken(r));
+            }
             break;
         }
         case 8:

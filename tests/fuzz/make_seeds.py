@@ -59,6 +59,7 @@ def raw_seeds():
     s["instruction-before-text"] = blob(state(extra="<?pi?>text"))
     s["utf8-cut-short"] = blob(state().encode("utf-8") + b"\xe2")
     s["long-exponent"] = blob(state(extra='<memW gain="0.4391e-3206158142" peak="1e99999999999"/>'))
+    s["other-type-names-parameter"] = blob(state(extra='<PAR2AM id="peak" value="nan"/><memU id="mix" value="-3"/>'))
     s["empty"] = b""
     shutil.copy(os.path.join(HERE, "..", "data", "state-0.2.1.bin"), os.path.join(HERE, "corpus", "state", "version-0.2.1"))
     return s

@@ -388,6 +388,11 @@ TEST(HostileState, ValuesComeInFiniteAndInRange)
     for (int i = 0; i < 9; ++i)
         EXPECT_TRUE(std::isfinite(proc.getTree().getRawParameterValue(MireoProcessor::kIds[(size_t) i])->load()));
 
+    // A child of any other type that names a parameter sets it too.
+    load(proc, blobOf(stateText({"0.5"}, "<OTHER id=\"mix\" value=\"nan\"/><memU id=\"gain\" value=\"-7\"/>")));
+    EXPECT_EQ(proc.getTree().getParameter("mix")->getValue(), 1.0f);
+    EXPECT_EQ(proc.getTree().getParameter("gain")->getValue(), 0.0f);
+
     // What is saved afterwards holds only the cleaned values.
     juce::MemoryBlock saved;
     proc.getStateInformation(saved);
