@@ -169,7 +169,7 @@ Diff compare(Fast& fast, Ref& ref, const Scenario& sc, double rate, const std::v
     return d;
 }
 
-double worstU = 0.0, worstW = 0.0;
+double worstU = 0.0, worstW = 0.0, meterU = 0.0, meterW = 0.0;
 } // namespace
 
 TEST(ReferenceMatch, ModelUFollowsThePlainEngine)
@@ -190,10 +190,11 @@ TEST(ReferenceMatch, ModelUFollowsThePlainEngine)
             EXPECT_LE(d.rel, kTol);
             EXPECT_LE(d.meter, kTol);
             EXPECT_TRUE(d.untouchedOk);
-            worstU = std::max({worstU, d.rel, d.meter});
+            worstU = std::max(worstU, d.rel);
+            meterU = std::max(meterU, d.meter);
         }
     }
-    std::printf("model U: worst relative difference %.3g\n", worstU);
+    std::printf("model U: worst difference %.3g of the peak level, meter %.3g\n", worstU, meterU);
 }
 
 TEST(ReferenceMatch, ModelWFollowsThePlainEngine)
@@ -226,8 +227,9 @@ TEST(ReferenceMatch, ModelWFollowsThePlainEngine)
             EXPECT_LE(d.rel, kTol);
             EXPECT_LE(d.meter, kTol);
             EXPECT_TRUE(d.untouchedOk);
-            worstW = std::max({worstW, d.rel, d.meter});
+            worstW = std::max(worstW, d.rel);
+            meterW = std::max(meterW, d.meter);
         }
     }
-    std::printf("model W: worst relative difference %.3g\n", worstW);
+    std::printf("model W: worst difference %.3g of the peak level, meter %.3g\n", worstW, meterW);
 }
