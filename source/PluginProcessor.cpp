@@ -353,6 +353,18 @@ namespace
 // refused before it reaches the reader. Every level of nesting needs a '<' of its own,
 // which makes the count of '<' a bound on the depth.
 constexpr int kMaxTags = 512;
+// What we save again writes each element with at most two tags, and may add the nine
+// parameters and the two memories; refusing documents of more elements than this keeps
+// every state we save within what we read.
+constexpr int kMaxElements = (kMaxTags - 1) / 2 - 11;
+
+int countElements(const juce::XmlElement& e)
+{
+    int n = 1;
+    for (auto* child : e.getChildIterator())
+        n += countElements(*child);
+    return n;
+}
 
 bool safeToRead(const void* data, int sizeInBytes)
 {
@@ -417,7 +429,7 @@ void MireoProcessor::setStateInformation(const void* data, int sizeInBytes)
     if (!safeToRead(data, sizeInBytes))
         return;
     auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml != nullptr && xml->hasTagName(tree.state.getType()))
+    if (xml != nullptr && xml->hasTagName(tree.state.getType()) && countElements(*xml) <= kMaxElements)
     {
         auto state = juce::ValueTree::fromXml(*xml);
         for (auto child : state)

@@ -71,6 +71,8 @@ def struct_seeds():
     s["deep"] = bytes([3, 8, 0, 3, 0, 0, 4, 0, 0])
     s["entity"] = bytes([1, 12, 2, 0])
     s["garbage-memory"] = bytes([3, 5, 1, 6, 2, 15, 4, 16, 0, 0, 6, 0, 0, 19])
+    # Accepted, then saved with more tags than a state may have (fixed since).
+    s["saved-past-the-limit"] = bytes.fromhex("6f64c6d21db2d21db2d5ee3f47a7c7a9b0000000ffff080f375ba1003eaf0e5d")
     rng = random.Random(2024)
     for k in range(24):
         s["random-%02d" % k] = bytes(rng.randrange(256) for _ in range(rng.randrange(2, 48)))

@@ -433,16 +433,21 @@ TEST(HostileState, RepeatedAttributesReadAndSaveAlike)
 // Deep nesting used to overflow the stack inside JUCE's recursive XML reader, declared
 // entities can expand into elements, a processing instruction before text inside an
 // element kept the reader looping for ever, and a UTF-8 sequence cut short at the end
-// of the text let it run past it; such blobs are refused and change nothing.
+// of the text let it run past it; such blobs are refused and change nothing. So is a
+// document of more elements than we could save again and still read.
 TEST(HostileState, DeepNestingEntitiesLoopsAndBrokenTextAreRefused)
 {
     MireoProcessor proc;
     setParam(proc, MireoProcessor::kPeak, 0.61f);
     const auto before = values(proc);
     const std::vector<std::string> ok(9, "0.9");
-    std::string deep;
-    for (int k = 0; k < 200000; ++k)
-        deep += "<a>";
+    const auto repeated = [](const std::string& text, int times)
+    {
+        std::string s;
+        for (int k = 0; k < times; ++k)
+            s += text;
+        return s;
+    };
     const auto closedNesting = [](int depth)
     {
         std::string s;
@@ -451,14 +456,13 @@ TEST(HostileState, DeepNestingEntitiesLoopsAndBrokenTextAreRefused)
         return s;
     };
     const std::string blobs[] = {
-        stateText(ok, deep),
-        stateText(ok, closedNesting(600)),
+        stateText(ok, repeated("<a>", 200000)), stateText(ok, closedNesting(600)),
         "<?xml version=\"1.0\"?><!DOCTYPE MIREO [<!ENTITY p \"<PARAM id='peak' value='0.9'/>\">]><MIREO>&p;</MIREO>",
         "<?xml version=\"1.0\"?><!DOCTYPE MIREO [<!ENTITY a \"&a;&a;\">]><MIREO><PARAM id=\"peak\" value=\"0.9\"/>"
         "&a;</MIREO>",
         stateText(ok, "<?pi?>text"),
-        stateText(ok) + "\xe2",
-        stateText(ok, "<x a=\"\xc3\"/>")};
+        // Few enough tags to read, too many elements to save again within that count.
+        stateText(ok, repeated("<x/>", 300)), stateText(ok) + "\xe2", stateText(ok, "<x a=\"\xc3\"/>")};
     for (const auto& text : blobs)
     {
         load(proc, blobOf(text));
