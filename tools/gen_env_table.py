@@ -22,17 +22,18 @@ polynomial in t = d - centre):
     3 .. 202    attack, 2^-12 <= d < 2^13, eight segments per octave of d
     203         H = 1: the step lands on the peak (c is 1 to double precision)
 
-A second, coarse table of sixteen rows serves the AVX-512 path, where a row is picked
+A second, coarse table of sixteen slots serves the AVX-512 path, where a row is picked
 from registers instead of memory (degree 10: 11 coefficients and the centre per row,
-stored coefficient by coefficient):
-    0, 1        release, as above
-    2           attack, 0 < d < 2^-5
-    3 .. 6      attack, one row per octave from 2^-5 to 1/2
-    7, 8        [1/2, 3/4), [3/4, 1)
-    9, 10       [1, 3/2), [3/2, 2)
-    11 .. 14    [2, 5/2), [5/2, 3), [3, 7/2), [7/2, 4)
-    15          H = 1, as above
-Peaks more than 4 times (12 dB) above the envelope use the fine table.
+stored coefficient by coefficient). Its attack rows are cut where the top two mantissa
+bits of x = d + 1/2 change, and each sits in the slot given by the low four bits of
+v = (bits of x) >> 50, so that the slot is one shift away from d:
+    8 .. 15, 0 .. 4   attack, x in [2^e (1 + m/4), 2^e (1 + (m + 1)/4)), v = 4 (e + 1023) + m
+                      from 4088 (x = 1/2, d = 0) to 4100: d from 0 to 4.5
+    5, 6              release, d in [-1, -1/2) and [-1/2, 0]
+    7                 H = 1, unused
+Peaks further above the envelope use the fine table. The coarse fit is held to
+FAST_TOLERANCE, looser than the fine one: near d = 0 the attack carries a d^4.39 term
+that a wide segment fits less closely.
 
 Run from the repository root:
     /usr/bin/python3 tools/gen_env_table.py > source/mireo/EnvTable.cpp
@@ -51,6 +52,7 @@ LOW_OCTAVE = -12
 HIGH_OCTAVE = 13
 ROWS = 3 + (HIGH_OCTAVE - LOW_OCTAVE) * PER_OCTAVE + 1
 TOLERANCE = D("2e-15")
+FAST_TOLERANCE = D("2e-13")
 
 DB_PER_NEPER = D("8.685889638065035")
 JUMP = D("2.8955562461372004")
@@ -104,18 +106,18 @@ def monomial(cheb, centre, half, degree):
     return [mono[k] / half ** k for k in range(degree + 1)]
 
 
-def row(f, a, b, degree=DEGREE):
+def row(f, a, b, degree=DEGREE, tolerance=TOLERANCE):
     cheb, smallest = chebyshev(f, a, b)
     tail = sum(abs(v) for v in cheb[degree + 1:])
-    if tail > TOLERANCE * smallest:
+    if tail > tolerance * smallest:
         sys.exit(f"gen_env_table: degree {degree} misses [{a}, {b}] by {tail / smallest:.2e}")
     centre, half = (a + b) / 2, (b - a) / 2
     return [centre] + monomial(cheb, centre, half, degree)
 
 
 FAST_DEGREE = 10
-FAST_EDGES = [D(0), D(2) ** -5, D(2) ** -4, D(2) ** -3, D(2) ** -2, D("0.5"), D("0.75"), D(1), D("1.5"), D(2),
-              D("2.5"), D(3), D("3.5"), D(4)]
+# x = d + 1/2 from 1/2 in quarter octaves: thirteen attack rows.
+FAST_EDGES = [D(2) ** (k // 4 - 1) * (1 + D(k % 4) / 4) - D("0.5") for k in range(14)]
 
 
 def steps(base_rate):
@@ -133,12 +135,14 @@ def steps(base_rate):
 
 def fast_table(base_rate):
     release, attack, _ = steps(base_rate)
-    rows = [row(release, D(-1), D("-0.5"), FAST_DEGREE), row(release, D("-0.5"), D(0), FAST_DEGREE)]
-    for a, b in zip(FAST_EDGES, FAST_EDGES[1:]):
-        rows.append(row(attack, a, b, FAST_DEGREE))
-    rows.append([D(0), D(1)] + [D(0)] * FAST_DEGREE)
-    assert len(rows) == 16
-    return rows
+    slots = [None] * 16
+    for k, (a, b) in enumerate(zip(FAST_EDGES, FAST_EDGES[1:])):
+        slots[(4088 + k) % 16] = row(attack, a, b, FAST_DEGREE, FAST_TOLERANCE)
+    slots[5] = row(release, D(-1), D("-0.5"), FAST_DEGREE, FAST_TOLERANCE)
+    slots[6] = row(release, D("-0.5"), D(0), FAST_DEGREE, FAST_TOLERANCE)
+    slots[7] = [D(0), D(1)] + [D(0)] * FAST_DEGREE
+    assert all(r is not None for r in slots)
+    return slots
 
 
 def table(base_rate):
