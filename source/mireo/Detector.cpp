@@ -308,42 +308,24 @@ double Detector::cells(double gr, double depth, const double* release36) noexcep
 
 void Detector::cellsBlock(const double* gr, const double* release36, int count, double* out) noexcept
 {
-    // cells() over a stretch, the states kept in registers.
-    double zz[6];
-    uint64_t a[6], r12[2];
+    kern::CellStates st;
     for (int s = 0; s < 6; ++s)
     {
-        zz[s] = z[s];
-        std::memcpy(&a[s], &attack[s], sizeof a[s]);
+        st.z[s] = z[s];
+        st.attack[s] = attack[s];
+        st.weight[s] = kWeight[s];
     }
-    std::memcpy(&r12[0], &release[0], sizeof r12[0]);
-    std::memcpy(&r12[1], &release[1], sizeof r12[1]);
-    double mem = memory;
-    double y = output;
-    for (int j = 0; j < count; ++j)
-    {
-        const double g = gr[j];
-        uint64_t rel[6] = {r12[0], r12[1], 0, 0, 0, 0};
-        std::memcpy(&rel[2], release36 + 4 * j, 4 * sizeof(double));
-        for (int s = 0; s < 6; ++s)
-        {
-            const uint64_t deeper = 0 - static_cast<uint64_t>(zz[s] > g);
-            const uint64_t cb = (a[s] & deeper) | (rel[s] & ~deeper);
-            double c;
-            std::memcpy(&c, &cb, sizeof c);
-            zz[s] = zz[s] + (g - zz[s]) * c;
-        }
-        y = 0.0;
-        for (int s = 0; s < 6; ++s)
-            y += kWeight[s] * zz[s];
-        const double rr = std::max(-y, 0.0);
-        mem = mem + (rr - mem) * (rr > mem ? memoryRise : memoryFall);
-        out[j] = y;
-    }
+    st.release12[0] = release[0];
+    st.release12[1] = release[1];
+    st.memory = memory;
+    st.rise = memoryRise;
+    st.fall = memoryFall;
+    st.output = output;
+    kern::cells(st, gr, release36, count, out);
     for (int s = 0; s < 6; ++s)
-        z[s] = zz[s];
-    memory = mem;
-    output = y;
+        z[s] = st.z[s];
+    memory = st.memory;
+    output = st.output;
 }
 
 double Detector::side(const double* mainIn, const double* satIn, const double* capIn, int n, double drive,

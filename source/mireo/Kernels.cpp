@@ -92,6 +92,11 @@ void cellReleases(const double* depth, int nb, const double* base, double scale,
     MIREO_DISPATCH(cellReleases(depth, nb, base, scale, fs, out))
 }
 
+void cells(CellStates& st, const double* gr, const double* release36, int count, double* out) noexcept
+{
+    MIREO_DISPATCH(cells(st, gr, release36, count, out))
+}
+
 void cellGains(const double* y, const double* q, const double* ripple, int nb, double* g, double* gp) noexcept
 {
     MIREO_DISPATCH(cellGains(y, q, ripple, nb, g, gp))

@@ -47,6 +47,21 @@ void targets(const TargetIn& in, int nb, double* gr, double* depth) noexcept;
 // time base[j] * (1 / depth[b]) * scale at base rate fs.
 void cellReleases(const double* depth, int nb, const double* base, double scale, double fs, double* out) noexcept;
 
+// The cell's six states over a stretch of base samples whose attack coefficients and
+// first two release coefficients hold still; release36 gives the other four per base
+// sample (cellReleases). out[b] receives the weighted sum of the states, summed in
+// state order from 0, and the memory follows it.
+struct CellStates
+{
+    double z[6];
+    double attack[6];
+    double release12[2];
+    double weight[6];
+    double memory, rise, fall;
+    double output;
+};
+void cells(CellStates& st, const double* gr, const double* release36, int count, double* out) noexcept;
+
 // Cell gain of nb base samples from the cell output y (dB), the ripple and its depth:
 // g[b] = 10^((y - q r) / 20) and gp[b] = g^0.9013149712189921.
 void cellGains(const double* y, const double* q, const double* ripple, int nb, double* g, double* gp) noexcept;
