@@ -122,9 +122,18 @@ void wGain(const double* db, int n, double* g) noexcept
 {
     MIREO_DISPATCH(wGain(db, n, g))
 }
-void wStages(const WStages& w, WStageState& st, const double* over, const double* lambda, int n, double* gr,
-             double* band) noexcept
+void wCurve(const WStages& w, const double* over, const double* lambda, int n, double* m) noexcept
 {
-    MIREO_DISPATCH(wStages(w, st, over, lambda, n, gr, band))
+    MIREO_DISPATCH(wCurve(w, over, lambda, n, m))
+}
+
+void wStages(const WStages& w, WStageState& st, const double* m, const double* lambda, int n, double* gr) noexcept
+{
+    MIREO_DISPATCH(wStages(w, st, m, lambda, n, gr))
+}
+
+void wBand(const WStages& w, const double* gr, int n, double* band, double* g) noexcept
+{
+    MIREO_DISPATCH(wBand(w, gr, n, band, g))
 }
 } // namespace mireo::kern

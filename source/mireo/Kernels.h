@@ -86,8 +86,7 @@ void wShape(const WShape& s, const double* x, const double* h, const double* a, 
 // 10^(-db / 20) for n values.
 void wGain(const double* db, int n, double* g) noexcept;
 
-// Model W's static curve and three-stage ballistics for n samples: over (dB above
-// threshold) and the limit share lambda in, the gain reduction after the stages out.
+// Model W's static curves, three-stage ballistics and high-band amount.
 struct WStages
 {
     const double* knees;      // level over threshold breakpoints
@@ -103,16 +102,20 @@ struct WStages
     const double* bandAmount; // and its values
     int bandCount;
 };
-// The stages' state: reductions g (dB), h = exp(-U g / 20) for the set in use, and the
-// samples since the reset (a count of 0 computes h afresh).
+// The stages' state: reductions g (dB), z = exp(-U g / 20) / (T fs) for the set in use,
+// and the samples since the reset (a count of 0 computes z afresh).
 struct WStageState
 {
     double g[3];
-    double h[3];
+    double z[3];
     int set;
     uint64_t count;
 };
-// Also the high-band amount at each sample's reduction into band.
-void wStages(const WStages& w, WStageState& st, const double* over, const double* lambda, int n, double* gr,
-             double* band) noexcept;
+// The static curve for n samples: m[i] from over[i] (dB above threshold) and the limit
+// share lambda[i].
+void wCurve(const WStages& w, const double* over, const double* lambda, int n, double* m) noexcept;
+// The three stages driven by the curve values m: the gain reduction after them into gr.
+void wStages(const WStages& w, WStageState& st, const double* m, const double* lambda, int n, double* gr) noexcept;
+// The high-band amount at each reduction and the gain 10^(-gr / 20).
+void wBand(const WStages& w, const double* gr, int n, double* band, double* g) noexcept;
 } // namespace mireo::kern

@@ -444,17 +444,19 @@ void Processor::processChunk(double* const* channels, int nc, int i0, int len) n
     }
 
     mireo::kern::wOver(levA.data(), thrA.data(), len, overA.data());
+    mireo::kern::wCurve(stages, overA.data(), limA.data(), len, overA.data());
     if (!std::equal(grStage, grStage + 3, stageState.g))
     {
         // Moved by stepGain(): the carried exponentials start again from the stages.
+        const int set = stageState.set;
         std::copy(grStage, grStage + 3, stageState.g);
         for (int j = 0; j < 3; ++j)
-            stageState.h[j] = std::exp(-stages.exponent[stageState.set] * grStage[j] * 0.05);
+            stageState.z[j] = std::exp(-stages.exponent[set] * grStage[j] * 0.05) * stages.invTauFs[set][j];
     }
-    mireo::kern::wStages(stages, stageState, overA.data(), limA.data(), len, grA.data(), bandA.data());
+    mireo::kern::wStages(stages, stageState, overA.data(), limA.data(), len, grA.data());
     std::copy(stageState.g, stageState.g + 3, grStage);
     grDb = grA[static_cast<size_t>(len - 1)];
-    mireo::kern::wGain(grA.data(), len, gA.data());
+    mireo::kern::wBand(stages, grA.data(), len, bandA.data(), gA.data());
 
     for (int i = 0; i < len; ++i)
     {
