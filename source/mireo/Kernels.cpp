@@ -136,4 +136,16 @@ void wBand(const WStages& w, const double* gr, int n, double* band, double* g) n
 {
     MIREO_DISPATCH(wBand(w, gr, n, band, g))
 }
+
+void wSideChain(const WSideChain& f, WScState& st, const double* const* x, int nc, int n, double* level,
+                double* const* h) noexcept
+{
+    MIREO_DISPATCH(wSideChain(f, st, x, nc, n, level, h))
+}
+
+void wOutput(const WOutput& f, WOutState& st, const double* const* x, double* const* z, int nc, const double* power,
+             const double* dry, const double* wet, int n) noexcept
+{
+    MIREO_DISPATCH(wOutput(f, st, x, z, nc, power, dry, wet, n))
+}
 } // namespace mireo::kern

@@ -118,4 +118,40 @@ void wCurve(const WStages& w, const double* over, const double* lambda, int n, d
 void wStages(const WStages& w, WStageState& st, const double* m, const double* lambda, int n, double* gr) noexcept;
 // The high-band amount at each reduction and the gain 10^(-gr / 20).
 void wBand(const WStages& w, const double* gr, int n, double* band, double* g) noexcept;
+
+// Model W's side chain: five sections per channel, the loudest channel's section-5
+// output scaled by the side-chain level into the detector; also the high-band filter
+// (first order) of each channel. Filters are b0, b1, b2, a1, a2.
+struct WSideChain
+{
+    double sc[5][5];
+    double band[5];
+    double level, attack, release, slowRelease, slowBlend;
+};
+// Filter states z1, z2 per channel (the ninth row is scratch) and the detector envelopes.
+struct WScState
+{
+    double z[9][5][2];
+    double band[9];
+    double env, envSlow;
+};
+// For nc channels x[c][0..n): the detector's level source into level, the high band of
+// each channel into h[c].
+void wSideChain(const WSideChain& f, WScState& st, const double* const* x, int nc, int n, double* level,
+                double* const* h) noexcept;
+
+// Model W's output EQ (b0, b1, b2, a1, a2), output high-pass (first order) and mix.
+struct WOutput
+{
+    double eq[5];
+    double hp[5];
+};
+struct WOutState
+{
+    double eq[9][2];
+    double hp[9];
+};
+// z[c] (the shaped signal) becomes x + power (dry x + wet v - x), v the filtered z.
+void wOutput(const WOutput& f, WOutState& st, const double* const* x, double* const* z, int nc, const double* power,
+             const double* dry, const double* wet, int n) noexcept;
 } // namespace mireo::kern

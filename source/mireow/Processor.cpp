@@ -83,9 +83,13 @@ void Processor::prepare(double sampleRate, int numChannels, int latency)
         }
 
     designFixed();
-    for (auto* v :
-         {&gainA, &thrA, &limA, &mixA, &powA, &levA, &overA, &grA, &gA, &bandA, &dryA, &wetA, &hA, &zA, &hB, &zB})
+    for (auto* v : {&gainA, &thrA, &limA, &mixA, &powA, &levA, &overA, &grA, &gA, &bandA, &dryA, &wetA, &discard})
         v->assign(static_cast<size_t>(kChunk), 0.0);
+    for (int c = 0; c < kMaxChannels; ++c)
+    {
+        hBuf[c].assign(static_cast<size_t>(kChunk), 0.0);
+        zBuf[c].assign(static_cast<size_t>(kChunk), 0.0);
+    }
     for (int j = 0; j < 3; ++j)
     {
         invTfs[0][j] = 1.0 / (comp.releaseTau[j] * fs);
@@ -93,7 +97,6 @@ void Processor::prepare(double sampleRate, int numChannels, int latency)
     }
     lastMix = -1.0;
     scratch.assign(static_cast<size_t>(d + kChunk), 0.0);
-    scLevelAt.assign(static_cast<size_t>(kChunk), 0.0);
     stages.knees = kOK;
     stages.compCurve = coef + slot::kCompCurve;
     stages.limitCurve = coef + slot::kLimitCurve;
@@ -148,22 +151,35 @@ void Processor::designFixed()
 
     biasP1 = std::pow(coef[slot::kBias], coef[slot::kEvenExp]);
     biasP2 = std::pow(coef[slot::kBias], coef[slot::kOddExp]);
+
+    const auto put = [](const Biquad& f, double* to)
+    {
+        to[0] = f.b0;
+        to[1] = f.b1;
+        to[2] = f.b2;
+        to[3] = f.a1;
+        to[4] = f.a2;
+    };
+    for (int k = 0; k < kScSections; ++k)
+        put(sc[k], scK.sc[k]);
+    put(band, scK.band);
+    put(outEq, outK.eq);
+    put(outHp, outK.hp);
+    scK.attack = detAttack;
+    scK.release = detRelease;
+    scK.slowRelease = detSlowRelease;
+    scK.slowBlend = coef[slot::kDetSlowBlend];
 }
 
 void Processor::reset()
 {
     for (int c = 0; c < kMaxChannels; ++c)
     {
-        for (BiquadState& s : scState[c])
-            s = {};
-        bandState[c] = {};
-        outEqState[c] = {};
-        outHpState[c] = {};
         wetLine[c].clear();
         dryLine[c].clear();
     }
-    env = 0.0;
-    envSlow = 0.0;
+    scSt = {};
+    outSt = {};
     std::fill(grStage, grStage + 3, 0.0);
     grDb = 0.0;
     first = true;
@@ -180,6 +196,15 @@ void Processor::setSc(double e) noexcept
     sc[3] = peaking(coef[slot::kScPeak3], coef[slot::kScPeak3 + 1], gainAt(slot::kScPeak3Gain), fs);
     sc[4] = highShelf1(coef[slot::kScShelf], gainAt(slot::kScShelfGain), fs);
     scLevel = std::pow(10.0, gainAt(slot::kScLevel) / 20.0);
+    for (int k = 1; k < kScSections; ++k)
+    {
+        scK.sc[k][0] = sc[k].b0;
+        scK.sc[k][1] = sc[k].b1;
+        scK.sc[k][2] = sc[k].b2;
+        scK.sc[k][3] = sc[k].a1;
+        scK.sc[k][4] = sc[k].a2;
+    }
+    scK.level = scLevel;
 
     const double* dry = coef + slot::kDryMix;
     const double* wet = coef + slot::kWetMix;
@@ -268,38 +293,6 @@ void Processor::process(double* const* channels, int numChannels, int numSamples
         processChunk(channels, nc, i0, std::min(kChunk, numSamples - i0));
 }
 
-namespace
-{
-typedef double V2 __attribute__((vector_size(16)));
-
-// One filter section on two channels at once, each lane exactly as run() evaluates.
-inline V2 run2(const Biquad& f, V2& z1, V2& z2, V2 x) noexcept
-{
-    const V2 y = f.b0 * x + z1;
-    z1 = f.b1 * x - f.a1 * y + z2;
-    z2 = f.b2 * x - f.a2 * y;
-    return y;
-}
-
-struct Pair
-{
-    V2 z1, z2;
-};
-
-inline Pair load2(BiquadState& a, BiquadState& b) noexcept
-{
-    return {V2{a.z1, b.z1}, V2{a.z2, b.z2}};
-}
-
-inline void store2(const Pair& p, BiquadState& a, BiquadState& b) noexcept
-{
-    a.z1 = p.z1[0];
-    b.z1 = p.z1[1];
-    a.z2 = p.z2[0];
-    b.z2 = p.z2[1];
-}
-} // namespace
-
 void Processor::DelayLine::pushBlock(const double* in, double* out, int n, double* scratch) noexcept
 {
     if (delay == 0)
@@ -350,47 +343,20 @@ void Processor::controls(int len) noexcept
     }
 }
 
-void Processor::sideChain(double* const* channels, int nc, int i0, int from, int to) noexcept
-{
-    // The largest absolute section-5 output of the channels, sample by sample, into levA.
-    std::fill(levA.begin() + from, levA.begin() + to, 0.0);
-    int c = 0;
-    for (; c + 2 <= nc; c += 2)
-    {
-        const double* x0 = channels[c] + i0;
-        const double* x1 = channels[c + 1] + i0;
-        Pair st[kScSections];
-        for (int k = 0; k < kScSections; ++k)
-            st[k] = load2(scState[c][k], scState[c + 1][k]);
-        for (int i = from; i < to; ++i)
-        {
-            V2 s = V2{x0[i], x1[i]};
-            for (int k = 0; k < kScSections; ++k)
-                s = run2(sc[k], st[k].z1, st[k].z2, s);
-            const double m = std::max(std::fabs(s[0]), std::fabs(s[1]));
-            levA[static_cast<size_t>(i)] = std::max(levA[static_cast<size_t>(i)], m);
-        }
-        for (int k = 0; k < kScSections; ++k)
-            store2(st[k], scState[c][k], scState[c + 1][k]);
-    }
-    for (; c < nc; ++c)
-    {
-        const double* x = channels[c] + i0;
-        for (int i = from; i < to; ++i)
-        {
-            double s = x[i];
-            for (int k = 0; k < kScSections; ++k)
-                s = run(sc[k], scState[c][k], s);
-            levA[static_cast<size_t>(i)] = std::max(levA[static_cast<size_t>(i)], std::fabs(s));
-        }
-    }
-}
-
 void Processor::processChunk(double* const* channels, int nc, int i0, int len) noexcept
 {
-    const double slowBlend = coef[slot::kDetSlowBlend];
+    const double* xs[kMaxChannels] = {};
+    double* hs[kMaxChannels] = {};
+    double* zs[kMaxChannels] = {};
+    for (int c = 0; c < nc; ++c)
+    {
+        xs[c] = channels[c] + i0;
+        hs[c] = hBuf[c].data();
+        zs[c] = zBuf[c].data();
+    }
 
-    // While the emphasis ramps, its redesigns fall between the samples of the side chain.
+    // Linked detection: the loudest channel's side chain drives one gain. While the
+    // emphasis ramps, its redesigns fall between the samples of the side chain.
     if (emphSm.remaining > 0)
     {
         for (int i = 0; i < len; ++i)
@@ -410,38 +376,22 @@ void Processor::processChunk(double* const* channels, int nc, int i0, int len) n
                     setSc(emphSm.current);
                 }
             }
-            sideChain(channels, nc, i0, i, i + 1);
-            scLevelAt[static_cast<size_t>(i)] = scLevel;
+            const double* xi[kMaxChannels] = {};
+            double* hi[kMaxChannels] = {};
+            for (int c = 0; c < nc; ++c)
+            {
+                xi[c] = xs[c] + i;
+                hi[c] = hs[c] + i;
+            }
+            mireo::kern::wSideChain(scK, scSt, xi, nc, 1, levA.data() + i, hi);
         }
     }
     else
     {
-        sideChain(channels, nc, i0, 0, len);
-        std::fill_n(scLevelAt.begin(), len, scLevel);
+        mireo::kern::wSideChain(scK, scSt, xs, nc, len, levA.data(), hs);
     }
+    const bool mixStill = mixSm.remaining == 0;
     controls(len);
-
-    // Linked detection: the loudest channel's side chain drives one gain.
-    for (int i = 0; i < len; ++i)
-    {
-        const auto u = static_cast<size_t>(i);
-        const double D = levA[u] * scLevelA(i);
-        if (D > env)
-            env += (D - env) * detAttack;
-        else
-            env = env * detRelease;
-
-        double level = env;
-        if (slowBlend != 0.0)
-        {
-            if (D > envSlow)
-                envSlow += (D - envSlow) * detAttack;
-            else
-                envSlow = envSlow * detSlowRelease;
-            level = env + slowBlend * (envSlow - env);
-        }
-        levA[u] = level;
-    }
 
     mireo::kern::wOver(levA.data(), thrA.data(), len, overA.data());
     mireo::kern::wCurve(stages, overA.data(), limA.data(), len, overA.data());
@@ -459,67 +409,39 @@ void Processor::processChunk(double* const* channels, int nc, int i0, int len) n
     mireo::kern::wBand(stages, grA.data(), len, bandA.data(), gA.data());
 
     for (int i = 0; i < len; ++i)
+        gA[static_cast<size_t>(i)] = gainA[static_cast<size_t>(i)] * gA[static_cast<size_t>(i)];
+    if (mixStill)
     {
-        const auto u = static_cast<size_t>(i);
-        gA[u] = gainA[u] * gA[u];
-        if (mixA[u] != lastMix)
+        if (mixA[0] != lastMix)
         {
-            lastMix = mixA[u];
+            lastMix = mixA[0];
             mixGains(lastMix, lastDry, lastWet);
         }
-        dryA[u] = lastDry;
-        wetA[u] = lastWet;
+        std::fill_n(dryA.begin(), len, lastDry);
+        std::fill_n(wetA.begin(), len, lastWet);
+    }
+    else
+    {
+        for (int i = 0; i < len; ++i)
+        {
+            const auto u = static_cast<size_t>(i);
+            if (mixA[u] != lastMix)
+            {
+                lastMix = mixA[u];
+                mixGains(lastMix, lastDry, lastWet);
+            }
+            dryA[u] = lastDry;
+            wetA[u] = lastWet;
+        }
     }
 
     const mireo::kern::WShape shape{coef[slot::kBias], coef[slot::kEvenExp], coef[slot::kOddExp],
                                     coef[slot::kEvenWeight], coef[slot::kOddWeight]};
-    int c = 0;
-    for (; c + 2 <= nc; c += 2)
-    {
-        // Two channels side by side through the filters, each lane as run() computes it.
-        double* x0 = channels[c] + i0;
-        double* x1 = channels[c + 1] + i0;
-        Pair hs = load2(bandState[c], bandState[c + 1]);
-        for (int i = 0; i < len; ++i)
-        {
-            const V2 h = run2(band, hs.z1, hs.z2, V2{x0[i], x1[i]});
-            hA[static_cast<size_t>(i)] = h[0];
-            hB[static_cast<size_t>(i)] = h[1];
-        }
-        store2(hs, bandState[c], bandState[c + 1]);
-        mireo::kern::wShape(shape, x0, hA.data(), bandA.data(), gA.data(), len, zA.data());
-        mireo::kern::wShape(shape, x1, hB.data(), bandA.data(), gA.data(), len, zB.data());
-        Pair eq = load2(outEqState[c], outEqState[c + 1]);
-        Pair hp = load2(outHpState[c], outHpState[c + 1]);
-        for (int i = 0; i < len; ++i)
-        {
-            const auto u = static_cast<size_t>(i);
-            const V2 x = V2{x0[i], x1[i]};
-            const V2 v = run2(outHp, hp.z1, hp.z2, run2(outEq, eq.z1, eq.z2, V2{zA[u], zB[u]}));
-            const V2 o = x + powA[u] * (dryA[u] * x + wetA[u] * v - x);
-            zA[u] = o[0];
-            zB[u] = o[1];
-        }
-        store2(eq, outEqState[c], outEqState[c + 1]);
-        store2(hp, outHpState[c], outHpState[c + 1]);
-        lines(c, x0, zA.data(), len);
-        lines(c + 1, x1, zB.data(), len);
-    }
-    for (; c < nc; ++c)
-    {
-        double* x = channels[c] + i0;
-        for (int i = 0; i < len; ++i)
-            hA[static_cast<size_t>(i)] = run(band, bandState[c], x[i]);
-        mireo::kern::wShape(shape, x, hA.data(), bandA.data(), gA.data(), len, zA.data());
-        for (int i = 0; i < len; ++i)
-        {
-            const auto u = static_cast<size_t>(i);
-            const double xi = x[i];
-            const double v = run(outHp, outHpState[c], run(outEq, outEqState[c], zA[u]));
-            zA[u] = xi + powA[u] * (dryA[u] * xi + wetA[u] * v - xi);
-        }
-        lines(c, x, zA.data(), len);
-    }
+    for (int c = 0; c < nc; ++c)
+        mireo::kern::wShape(shape, xs[c], hs[c], bandA.data(), gA.data(), len, zs[c]);
+    mireo::kern::wOutput(outK, outSt, xs, zs, nc, powA.data(), dryA.data(), wetA.data(), len);
+    for (int c = 0; c < nc; ++c)
+        lines(c, channels[c] + i0, zs[c], len);
 }
 
 void Processor::lines(int c, double* x, double* o, int len) noexcept
@@ -533,7 +455,7 @@ void Processor::lines(int c, double* x, double* o, int len) noexcept
     }
     else
     {
-        dryLine[c].pushBlock(x, hA.data(), len, sc);
+        dryLine[c].pushBlock(x, discard.data(), len, sc);
         wetLine[c].pushBlock(o, x, len, sc);
     }
 }

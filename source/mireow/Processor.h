@@ -79,20 +79,15 @@ private:
     void processChunk(double* const* channels, int nc, int i0, int len) noexcept;
     void controls(int len) noexcept;
     void lines(int c, double* x, double* o, int len) noexcept;
-    void sideChain(double* const* channels, int nc, int i0, int from, int to) noexcept;
-    double scLevelA(int i) const noexcept { return scLevelAt[static_cast<size_t>(i)]; }
 
     double coef[kCoefN];
     double fs = 48000.0;
     int activeChannels = 2;
 
     Biquad sc[kScSections], band, outEq, outHp;
-    BiquadState scState[kMaxChannels][kScSections];
-    BiquadState bandState[kMaxChannels], outEqState[kMaxChannels], outHpState[kMaxChannels];
 
     double scLevel = 1.0;
     double detAttack = 1.0, detRelease = 0.0, detSlowRelease = 0.0;
-    double env = 0.0, envSlow = 0.0;
 
     Ballistics comp, limit;
     double grStage[3] = {0.0, 0.0, 0.0};
@@ -113,11 +108,17 @@ private:
 
     // Chunk scratch, sized by prepare.
     static constexpr int kChunk = 256;
-    std::vector<double> gainA, thrA, limA, mixA, powA, levA, overA, grA, gA, bandA, dryA, wetA, hA, zA, hB, zB;
+    std::vector<double> gainA, thrA, limA, mixA, powA, levA, overA, grA, gA, bandA, dryA, wetA, discard;
+    std::vector<double> hBuf[kMaxChannels], zBuf[kMaxChannels];
     double lastMix = -1.0, lastDry = 1.0, lastWet = 0.0;
     double invTfs[2][3] = {}; // 1 / (release time constant * fs), compress and limit
     mireo::kern::WStages stages{};
     mireo::kern::WStageState stageState{};
-    std::vector<double> scratch, scLevelAt;
+    std::vector<double> scratch;
+    // Filter coefficients and states as the kernels take them.
+    mireo::kern::WSideChain scK{};
+    mireo::kern::WScState scSt{};
+    mireo::kern::WOutput outK{};
+    mireo::kern::WOutState outSt{};
 };
 } // namespace mireow
