@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mireo
 {
@@ -20,6 +23,41 @@ constexpr double kHalfPi = 1.5707963267948966;    // peak of a full-wave rectifi
 inline long roundHalfUp(double x) noexcept
 {
     return static_cast<long>(x + 0.5);
+}
+
+// A channel's hold window after main sample x at index t. Without a sign change the window
+// only moves once the gap exceeds it, and then 1.1 * gap lies above the minimum, so both
+// cases take the clamped value. Picked by mask: the compiler would branch, and zero
+// crossings come as they please.
+inline void holdStep(bool positive, bool wasPositive, int64_t t, int64_t& last, int32_t& window, int32_t lo,
+                     int32_t hi) noexcept
+{
+    const int64_t gap = t - last;
+    const long v = roundHalfUp(1.1 * static_cast<double>(gap));
+    const auto clamped = static_cast<int32_t>(std::min(std::max(v, long(lo)), long(hi)));
+    const bool change = positive != wasPositive;
+    const int32_t move = 0 - static_cast<int32_t>(change | (gap > window));
+    window = (clamped & move) | (window & ~move);
+    const int64_t mark = 0 - static_cast<int64_t>(change);
+    last = (t & mark) | (last & ~mark);
+}
+
+// std::max(a, b) without a branch, which the compiler tends to take when the choice
+// feeds a long chain.
+inline double maxOf(double a, double b) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(b), _mm_set_sd(a)));
+#else
+    return a < b ? b : a;
+#endif
+}
+
+// Maximum in which the later operand wins ties, as in the queue (a push drops the equal
+// values before it); with subnormals treated as zero ties are not always equal bits.
+inline double laterMax(double earlier, double later) noexcept
+{
+    return earlier > later ? earlier : later;
 }
 
 // Cell states: attack and release time bases (s) and output weights.
@@ -106,6 +144,15 @@ void Detector::prepare(double baseRate)
     minWindow = static_cast<int32_t>(std::max(std::lround(0.0005 * fs), 1L));
     for (auto& q : queues)
         q.setCapacity(maxWindow + 2);
+    // A block's table reaches back maxWindow indices before it.
+    levelCount = 1;
+    while (levelCount < 31 && (int64_t{1} << levelCount) <= maxWindow)
+        ++levelCount;
+    levelRing = 1;
+    while (levelRing < maxWindow + kMaxBlock + 1)
+        levelRing *= 2;
+    levels.assign(static_cast<size_t>(levelCount * levelRing * 3), 0.0);
+    heldSpan.assign(static_cast<size_t>(kMaxBlock), 0);
     // The tabulated envelope step exists for the two base rates.
     envTable = fs == 44100.0 ? mireo_tab::kEnv44100 : fs == 48000.0 ? mireo_tab::kEnv48000 : nullptr;
     envFast = fs == 44100.0 ? mireo_tab::kEnvFast44100 : mireo_tab::kEnvFast48000;
@@ -150,6 +197,11 @@ void Detector::reset() noexcept
         q.empty();
         q.w = maxWindow;
     }
+    // The upper levels are rebuilt from level 0 by the next block.
+    std::fill(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(levelRing * 3), 0.0);
+    heldLo = -1;
+    levelsBehind = true;
+    queuesBehind = false;
     lastTarget = 0.0;
 }
 
@@ -174,50 +226,35 @@ double Detector::target(double x, double blend, double tb, double td) noexcept
     return blend * c1 + (1.0 - blend) * c0;
 }
 
-Detector::Held Detector::link(const double* mainIn, const double* satIn, const double* capIn, int n, const double* env1,
-                              const double* env2, const double* env3, bool spreadAsRatio) noexcept
+Detector::Held Detector::hold(const double* mainIn, int n, const double* env1, const double* env2, const double* env3,
+                              bool spreadAsRatio) noexcept
 {
-    (void) satIn;
-    (void) capIn;
+    n = std::min(n, kMaxChannels);
     const int64_t t = counter;
 
     // Hold windows follow 1.1 times the spacing of zero crossings.
     if (maxWindow > 0)
-    {
         for (int i = 0; i < n; ++i)
         {
             const double x = mainIn[i];
-            const int64_t gap = t - lastSignChange[i];
-            if ((x > 0.0) != (prevMain[i] > 0.0))
-            {
-                const long v = roundHalfUp(1.1 * static_cast<double>(gap));
-                holdWindow[i] = v < minWindow ? minWindow : v > maxWindow ? maxWindow : static_cast<int32_t>(v);
-                lastSignChange[i] = t;
-            }
-            else if (holdWindow[i] < maxWindow && gap > holdWindow[i])
-            {
-                holdWindow[i] =
-                    static_cast<int32_t>(std::min(roundHalfUp(1.1 * static_cast<double>(gap)), long(maxWindow)));
-            }
+            holdStep(x > 0.0, prevMain[i] > 0.0, t, lastSignChange[i], holdWindow[i], minWindow, maxWindow);
             prevMain[i] = x;
         }
-    }
 
     // Link the channels on the loudest main envelope.
     double max1 = 0.0, max2 = 0.0, max3 = 0.0;
     int k = 0;
     for (int i = 0; i < n; ++i)
     {
-        if (env1[i] > max1)
-        {
-            max1 = env1[i];
-            k = i;
-        }
+        const bool louder = env1[i] > max1;
+        max1 = louder ? env1[i] : max1;
+        k = louder ? i : k;
         max2 = std::max(max2, env2[i]);
         max3 = std::max(max3, env3[i]);
     }
 
     // Stereo spread: how far the linked level exceeds the loudest channel's own.
+    double spreadOut = spread;
     if (n != 1)
     {
         double m = 0.0;
@@ -234,17 +271,14 @@ Detector::Held Detector::link(const double* mainIn, const double* satIn, const d
         const double m2 = m * m;
         const double m8 = (m2 * m2) * (m2 * m2);
         linkedEighth = linkedEighth + (m8 - linkedEighth) * coef20ms;
+        const bool over = sMax > 1e-30 && linkedEighth > sMax;
         if (spreadAsRatio)
             // The block form takes the logarithm later, eight base samples at a time.
-            return linkHeld(max1, max2, max3, k, (sMax > 1e-30 && linkedEighth > sMax) ? linkedEighth / sMax : 1.0);
-        spread = (sMax > 1e-30 && linkedEighth > sMax) ? 3.5 * std::log10(linkedEighth / sMax) : 0.0;
+            spreadOut = over ? linkedEighth / sMax : 1.0;
+        else
+            spread = spreadOut = over ? 3.5 * std::log10(linkedEighth / sMax) : 0.0;
     }
-    return linkHeld(max1, max2, max3, k, spread);
-}
 
-Detector::Held Detector::linkHeld(double max1, double max2, double max3, int k, double spreadOut) noexcept
-{
-    const int64_t t = counter;
     counter = t + 1;
     const int32_t w = holdWindow[k];
     for (auto& q : queues)
@@ -253,14 +287,280 @@ Detector::Held Detector::linkHeld(double max1, double max2, double max3, int k, 
     double p1 = max1, p2 = max2, p3 = max3;
     if (w > 0)
     {
+        syncQueues();
+        const int64_t m = queues[0].next;
         p1 = queues[0].push(max1);
         p2 = queues[1].push(max2);
         p3 = queues[2].push(max3);
+        double* row = levels.data() + (m & (levelRing - 1)) * 3;
+        row[0] = max1;
+        row[1] = max2;
+        row[2] = max3;
+        heldLo = std::max(heldLo, m - w);
+        levelsBehind = true;
     }
 
     fastLevel = fastLevel + (max1 - fastLevel) * coef3ms;
     heldLevel = heldLevel + (p1 - heldLevel) * coef3ms;
     return {p1, p2, p3, fastLevel, heldLevel, spreadOut};
+}
+
+void Detector::syncQueues() noexcept
+{
+    if (!queuesBehind)
+        return;
+    queuesBehind = false;
+    // The queue holds the values of (heldLo, next) that exceed every later one.
+    const int64_t mask = levelRing - 1;
+    for (int q = 0; q < 3; ++q)
+    {
+        MaxQueue& Q = queues[q];
+        int pos = Q.cap;
+        double top = 0.0;
+        for (int64_t j = Q.next - 1; j > heldLo; --j)
+        {
+            const double v = levels[static_cast<size_t>((j & mask) * 3 + q)];
+            if (pos == Q.cap || v > top)
+            {
+                --pos;
+                Q.val[static_cast<size_t>(pos)] = v;
+                Q.idx[static_cast<size_t>(pos)] = j;
+                top = v;
+            }
+        }
+        Q.count = Q.cap - pos;
+        Q.head = pos == Q.cap ? 0 : pos;
+    }
+}
+
+void Detector::buildLevels(int64_t m0, int nb) noexcept
+{
+    // Level e at j is the later-wins maximum of level e - 1 at j and j + 2^(e - 1). A block
+    // adds the entries its values complete; after per-sample pushes the entries the
+    // queries can reach are rebuilt from level 0.
+    const int64_t mask = levelRing - 1;
+    const int64_t end = m0 + nb;
+    for (int e = 1; e < levelCount; ++e)
+    {
+        const int64_t h = int64_t{1} << (e - 1);
+        const int64_t last = end - 2 * h;
+        int64_t j = levelsBehind ? m0 - maxWindow : last - nb + 1;
+        const double* src = levels.data() + (e - 1) * levelRing * 3;
+        double* dst = levels.data() + e * levelRing * 3;
+        while (j <= last)
+        {
+            const int64_t pj = j & mask;
+            const int64_t pk = (j + h) & mask;
+            const int64_t run = std::min({last - j + 1, levelRing - pj, levelRing - pk});
+            const double* __restrict a = src + pj * 3;
+            const double* __restrict b = src + pk * 3;
+            double* __restrict d = dst + pj * 3;
+            for (int64_t x = 0; x < run * 3; ++x)
+                d[x] = laterMax(a[x], b[x]);
+            j += run;
+        }
+    }
+    levelsBehind = false;
+}
+
+template <int N> void Detector::holdRun(const double* mainIn, int nb, const double* env, const HeldRows& out) noexcept
+{
+    constexpr int lanes = 3 * N;
+    const int64_t t0 = counter;
+    const int64_t m0 = queues[0].next;
+    const int64_t mask = levelRing - 1;
+    const int32_t lo = minWindow, hi = maxWindow;
+    const double c20 = coef20ms, c3 = coef3ms;
+
+    int32_t window[N];
+    int64_t last[N];
+    bool positive[N];
+    double e8[N];
+    for (int i = 0; i < N; ++i)
+    {
+        window[i] = holdWindow[i];
+        last[i] = lastSignChange[i];
+        positive[i] = prevMain[i] > 0.0;
+        e8[i] = eighth[i];
+    }
+    double linked = linkedEighth;
+    double fast = fastLevel;
+    int64_t held = heldLo;
+    double* level0 = levels.data();
+    int32_t* span = heldSpan.data();
+    int32_t lastW = 0;
+
+    // Hold windows, linking, spread and fast level, base sample by base sample; the
+    // linked maxima go to level 0 and the length of each sample's window to span.
+    for (int b = 0; b < nb; ++b)
+    {
+        const double* x = mainIn + b * kMaxChannels;
+        const double* f = env + b * lanes;
+        const int64_t t = t0 + b;
+        for (int i = 0; i < N; ++i)
+        {
+            const bool pos = x[i] > 0.0;
+            holdStep(pos, positive[i], t, last[i], window[i], lo, hi);
+            positive[i] = pos;
+        }
+
+        double max1 = maxOf(0.0, f[0]);
+        double max2 = maxOf(0.0, f[N]);
+        double max3 = maxOf(0.0, f[2 * N]);
+        int32_t w = window[0];
+        for (int i = 1; i < N; ++i)
+        {
+            const bool louder = f[i] > max1;
+            max1 = louder ? f[i] : max1;
+            w = louder ? window[i] : w;
+        }
+        for (int i = 1; i < N; ++i)
+        {
+            max2 = std::max(max2, f[N + i]);
+            max3 = std::max(max3, f[2 * N + i]);
+        }
+
+        if (N != 1)
+        {
+            for (int j = 0; j < N; ++j)
+            {
+                const double xj = x[j];
+                const double x2 = xj * xj;
+                const double x8 = (x2 * x2) * (x2 * x2);
+                e8[j] = e8[j] + (x8 - e8[j]) * c20;
+            }
+            double m = maxOf(0.0, std::fabs(x[0]));
+            double sMax = maxOf(0.0, e8[0]);
+            for (int j = 1; j < N; ++j)
+            {
+                m = maxOf(m, std::fabs(x[j]));
+                sMax = maxOf(sMax, e8[j]);
+            }
+            const double m2 = m * m;
+            const double m8 = (m2 * m2) * (m2 * m2);
+            linked = linked + (m8 - linked) * c20;
+            // The ratio follows below, for the whole block.
+            out.spread[b] = linked;
+            out.held[b] = sMax;
+        }
+        else
+            out.spread[b] = spread;
+
+        fast = fast + (max1 - fast) * c3;
+        out.fast[b] = fast;
+
+        const int64_t m = m0 + b;
+        held = std::max(held, m - w);
+        span[b] = static_cast<int32_t>(m - held);
+        double* row = level0 + (m & mask) * 3;
+        row[0] = max1;
+        row[1] = max2;
+        row[2] = max3;
+        lastW = w;
+    }
+
+    for (int i = 0; i < N; ++i)
+    {
+        holdWindow[i] = window[i];
+        lastSignChange[i] = last[i];
+        prevMain[i] = mainIn[(nb - 1) * kMaxChannels + i];
+        eighth[i] = e8[i];
+    }
+    if (N != 1)
+        linkedEighth = linked;
+    fastLevel = fast;
+    heldLo = held;
+    counter = t0 + nb;
+    for (auto& q : queues)
+    {
+        q.w = lastW;
+        q.next = m0 + nb;
+    }
+    queuesBehind = true;
+
+    if (N != 1)
+        for (int b = 0; b < nb; ++b)
+        {
+            // (sMax > 1e-30 && l > sMax) ? l / sMax : 1.0, in a form that vectorises: the
+            // quotient is at least 1 exactly when l > sMax, and NaN or 0 when sMax is
+            // too small.
+            const double sMax = out.held[b];
+            const double q = out.spread[b] / (sMax > 1e-30 ? sMax : INFINITY);
+            out.spread[b] = q > 1.0 ? q : 1.0;
+        }
+
+    buildLevels(m0, nb);
+
+    // Held maxima: two overlapping power-of-two stretches cover each window.
+    double s2 = heldLevel;
+    for (int b = 0; b < nb; ++b)
+    {
+        const int64_t m = m0 + b;
+        const int32_t len = span[b];
+        const int e = 31 - __builtin_clz(static_cast<unsigned>(len));
+        const double* tab = levels.data() + e * levelRing * 3;
+        const double* a = tab + ((m - len + 1) & mask) * 3;
+        const double* c = tab + ((m - (int64_t{1} << e) + 1) & mask) * 3;
+        const double p1 = laterMax(a[0], c[0]);
+        out.p1[b] = p1;
+        out.p2[b] = laterMax(a[1], c[1]);
+        out.p3[b] = laterMax(a[2], c[2]);
+        s2 = s2 + (p1 - s2) * c3;
+        out.held[b] = s2;
+    }
+    heldLevel = s2;
+}
+
+void Detector::holdBlock(const double* mainIn, int n, int nb, const double* env, const HeldRows& out) noexcept
+{
+    n = std::min(n, kMaxChannels);
+    if (n <= 0 || nb <= 0)
+        return;
+    nb = std::min(nb, kMaxBlock);
+    if (maxWindow <= 0)
+    {
+        // No hold windows: the per-sample form passes the maxima straight on.
+        const int lanes = 3 * n;
+        for (int b = 0; b < nb; ++b)
+        {
+            const double* f = env + b * lanes;
+            const Held h = hold(mainIn + b * kMaxChannels, n, f, f + n, f + 2 * n, true);
+            out.p1[b] = h.p1;
+            out.p2[b] = h.p2;
+            out.p3[b] = h.p3;
+            out.fast[b] = h.fast;
+            out.held[b] = h.held;
+            out.spread[b] = h.spread;
+        }
+        return;
+    }
+    switch (n)
+    {
+    case 1:
+        holdRun<1>(mainIn, nb, env, out);
+        break;
+    case 2:
+        holdRun<2>(mainIn, nb, env, out);
+        break;
+    case 3:
+        holdRun<3>(mainIn, nb, env, out);
+        break;
+    case 4:
+        holdRun<4>(mainIn, nb, env, out);
+        break;
+    case 5:
+        holdRun<5>(mainIn, nb, env, out);
+        break;
+    case 6:
+        holdRun<6>(mainIn, nb, env, out);
+        break;
+    case 7:
+        holdRun<7>(mainIn, nb, env, out);
+        break;
+    default:
+        holdRun<8>(mainIn, nb, env, out);
+        break;
+    }
 }
 
 void Detector::refresh() noexcept
@@ -362,7 +662,7 @@ double Detector::side(const double* mainIn, const double* satIn, const double* c
         }
     }
 
-    const Held h = link(mainIn, satIn, capIn, n, env[0], env[1], env[2], false);
+    const Held h = hold(mainIn, n, env[0], env[1], env[2], false);
     const double p1 = h.p1, p2 = h.p2, p3 = h.p3;
 
     const double l = kHalfPi * p1;
@@ -444,19 +744,8 @@ void Detector::sideBlock(const double* mainIn, const double* satIn, const double
             envRecip[sig][c] = st.r[l];
         }
 
-    // Hold, link and smoothing run in order, base sample by base sample.
-    for (int b = 0; b < nb; ++b)
-    {
-        const double* fb = f + b * lanes;
-        const int i = b * kMaxChannels;
-        const Held h = link(mainIn + i, satIn + i, capIn + i, n, fb, fb + n, fb + 2 * n, n != 1);
-        heldP1[b] = h.p1;
-        heldP2[b] = h.p2;
-        heldP3[b] = h.p3;
-        heldFast[b] = h.fast;
-        heldHeld[b] = h.held;
-        heldSpread[b] = h.spread;
-    }
+    holdBlock(mainIn, n, nb, f,
+              {heldP1.data(), heldP2.data(), heldP3.data(), heldFast.data(), heldHeld.data(), heldSpread.data()});
 
     // Level, curve and depth of every base sample are independent of each other. With
     // more than one channel heldSpread holds the ratios whose logarithm is the spread.

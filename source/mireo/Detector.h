@@ -45,6 +45,30 @@ public:
     void sideBlock(const double* mainIn, const double* satIn, const double* capIn, int n, int nb, const double* drive,
                    const double* blend, double* out) noexcept;
 
+    // Levels of the held, linked stage: the held maxima of the main, saturation and
+    // capacitor envelopes, the two 3 ms smoothings and the spread.
+    struct Held
+    {
+        double p1, p2, p3, fast, held, spread;
+    };
+    // Hold windows, linking, spread and held levels of one base sample whose peak
+    // envelopes are given (what side() does after the envelopes). With spreadAsRatio the
+    // spread is left as the ratio whose logarithm it is and the spread member untouched.
+    Held hold(const double* mainIn, int n, const double* env1, const double* env2, const double* env3,
+              bool spreadAsRatio) noexcept;
+    // hold() with spreadAsRatio for nb <= kMaxBlock consecutive base samples: main samples at
+    // [b * kMaxChannels + c], envelopes at env[b * 3n + sig * n + c] (main, saturation,
+    // capacitor); the levels of base sample b go to row[b] of each output. The two forms
+    // may be mixed freely and continue each other exactly.
+    struct HeldRows
+    {
+        double *p1, *p2, *p3, *fast, *held, *spread;
+    };
+    void holdBlock(const double* mainIn, int n, int nb, const double* env, const HeldRows& out) noexcept;
+    // holdBlock leaves the queues behind (its maxima come from a table of the pushed values);
+    // this brings them up to date, as the next hold() or side() does by itself.
+    void syncQueues() noexcept;
+
     // Static target reduction for level x in dB, blended between "Comp" (0) and
     // "Limit" (1), softened by the balance term tb and the dip term td.
     static double target(double x, double blend, double tb, double td) noexcept;
@@ -80,16 +104,8 @@ public:
     double lastTarget = 0.0; // gr of the last call, for inspection
 
 private:
-    // Levels of the held, linked stage after the first five steps of side().
-    struct Held
-    {
-        double p1, p2, p3, fast, held, spread;
-    };
-    // Steps 1 to 7 of side(); in the block form the spread is left as the ratio whose
-    // logarithm it is (spreadAsRatio).
-    Held link(const double* mainIn, const double* satIn, const double* capIn, int n, const double* env1,
-              const double* env2, const double* env3, bool spreadAsRatio) noexcept;
-    Held linkHeld(double max1, double max2, double max3, int k, double spreadOut) noexcept;
+    template <int N> void holdRun(const double* mainIn, int nb, const double* env, const HeldRows& out) noexcept;
+    void buildLevels(int64_t m0, int nb) noexcept;
     double cells(double gr, double depth, const double* release36) noexcept;
     void cellsBlock(const double* gr, const double* release36, int count, double* out) noexcept;
     void refresh() noexcept;
@@ -103,5 +119,18 @@ private:
     // Block scratch, sized by prepare.
     std::vector<double> blockIn, blockEnv, blockRel;
     std::vector<double> heldP1, heldP2, heldP3, heldFast, heldHeld, heldSpread, blockGr, blockDepth;
+
+    // The queues' output at push m is the maximum of the values pushed at (lo, m], lo the
+    // largest m' - W over the pushes so far (values are never negative, so the indices
+    // before the first push count as 0). The block form reads those maxima from a sparse
+    // table: level e holds, per index j and queue, the maximum of pushes j .. j + 2^e - 1,
+    // in rings of levelRing indices. Level 0, the pushed values, is kept by both forms.
+    std::vector<double> levels;
+    std::vector<int32_t> heldSpan;
+    int levelCount = 0;
+    int64_t levelRing = 0;
+    int64_t heldLo = -1;
+    bool levelsBehind = false; // levels above 0 miss pushes of the per-sample form
+    bool queuesBehind = false; // the queues miss pushes of the block form
 };
 } // namespace mireo
