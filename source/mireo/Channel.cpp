@@ -311,6 +311,14 @@ void Channel::pushBase(double g, double r) noexcept
 void Channel::backChunk(int n, const double* mix, const double* power, bool bypass, double* out, double* gk, double* rk,
                         double* a, double* b) noexcept
 {
+    wetChunk(n, gk, rk, a, b);
+    for (int k = 0; k < n; ++k)
+        a[k] = biquad(tab.hp, hpState, a[k]);
+    outChunk(n, mix, power, bypass, a, out, b);
+}
+
+void Channel::wetChunk(int n, double* gk, double* rk, double* a, double* b) noexcept
+{
     // Interpolated gain and residual at every host sample, from the histories as they
     // stood at that sample.
     int pushed = 0;
@@ -349,13 +357,19 @@ void Channel::backChunk(int n, const double* mix, const double* power, bool bypa
     kern::fir(tab.lin, tab.linTaps, inLin.data() + keep, n, a);
     kern::fir(tab.lin, tab.linTaps, irLin.data() + keep, n, b);
 
-    // The delays go block by block; only the DC blocker runs sample by sample.
-    const double* x = inLin.data() + keep;
+    // The delays go block by block.
     double* sc = scratch.data();
     gainAlign.processBlock(gk, gk, n, sc);
     inputAlign.processBlock(a, a, n, sc);
     for (int k = 0; k < n; ++k)
-        a[k] = biquad(tab.hp, hpState, a[k] * gk[k] + b[k]);
+        a[k] = a[k] * gk[k] + b[k];
+}
+
+void Channel::outChunk(int n, const double* mix, const double* power, bool bypass, double* a, double* out,
+                       double* b) noexcept
+{
+    const double* x = inLin.data() + (tab.linTaps - 1);
+    double* sc = scratch.data();
     outputAlign.processBlock(a, a, n, sc);
     dry.processBlock(x, b, n, sc);
     if (bypass)

@@ -84,6 +84,12 @@ public:
     // The chunk's outputs; gk and rk are scratch of n values, a and b of n values.
     void backChunk(int n, const double* mix, const double* power, bool bypass, double* out, double* gk, double* rk,
                    double* a, double* b) noexcept;
+    // backChunk in three parts, so that the processor can run the DC blocker of two
+    // channels side by side: wetChunk leaves the gained, tone-filtered signal in a, the
+    // DC blocker (biquad over tab.hp and hpState) runs on it, outChunk finishes from there.
+    void wetChunk(int n, double* gk, double* rk, double* a, double* b) noexcept;
+    void outChunk(int n, const double* mix, const double* power, bool bypass, double* a, double* out,
+                  double* b) noexcept;
 
     double mainSample = 0.0;
     double satSample = 0.0;

@@ -28,6 +28,18 @@ inline double clamp01(double v) noexcept
 
 // A NaN from a misbehaving host counts as the bottom of the control's range, so no
 // lookup runs off its table and no filter state is poisoned for good.
+// breakpoint() over the ripple table for 0 < v < 40, the segment counted rather than
+// searched: the level moves every base sample and a search would branch on it.
+inline double rippleDepth(double v) noexcept
+{
+    int u = 0;
+    for (int j = 0; j < kRipN; ++j)
+        u += kRipG[j] <= v;
+    const int l = u - 1;
+    const double t = (v - kRipG[l]) / (kRipG[u] - kRipG[l]);
+    return (kRipS[u] - kRipS[l]) * t + kRipS[l];
+}
+
 inline double orZero(double v) noexcept
 {
     return std::isnan(v) ? 0.0 : v;
@@ -161,7 +173,7 @@ void Processor::prepare(double sampleRate, int numChannels)
     hpPole = std::exp(-31.41592653589793 / fs);
     hpFactor = (hpPole + 1.0) * 0.5;
 
-    for (auto* v : {&mixK, &powK, &gK, &rK, &firA, &firB, &makeB, &blendB, &driveB, &yB, &colourB, &rippleB, &qB, &gB,
+    for (auto* v : {&mixK, &powK, &gK, &rK, &firA, &firA2, &firB, &makeB, &blendB, &driveB, &yB, &colourB, &rippleB, &qB, &gB,
                     &gpB, &gainB, &resB})
         v->assign(static_cast<size_t>(kChunk), 0.0);
     baseAt.assign(static_cast<size_t>(kChunk), 0);
@@ -478,26 +490,57 @@ void Processor::processChunk(double* const* channels, int n, int k0, int len) no
         ripple = (ratio - prevRatio) * hpFactor + hpPole * ripple;
         prevRatio = ratio;
         rippleB[static_cast<size_t>(b)] = ripple;
-
+    }
+    for (int b = 0; b < nb; ++b)
+    {
         const double Y = yB[static_cast<size_t>(b)];
         double q = 0.837; // also for a NaN reduction: never looked up
         if (Y >= -Y)
             q = 0.0;
         else if (Y > -40.0)
-            q = breakpoint(kRipG, kRipS, kRipN, -Y);
+            q = rippleDepth(-Y);
         qB[static_cast<size_t>(b)] = q;
     }
     kern::cellGains(yB.data(), qB.data(), rippleB.data(), nb, gB.data(), gpB.data());
 
-    for (int c = 0; c < n; ++c)
-    {
+    const auto stage = [&](int c) {
         Channel& ch = chans[static_cast<size_t>(c)];
         kern::stageGains(decB.data() + c * kChunk, gB.data(), gpB.data(), makeB.data(), colourB.data(), nb,
                          gainB.data(), resB.data());
         for (int b = 0; b < nb; ++b)
             ch.pushBase(gainB[static_cast<size_t>(b)], resB[static_cast<size_t>(b)]);
-        ch.backChunk(len, mixK.data(), powK.data(), lastBypass, channels[c] + k0, gK.data(), rK.data(), firA.data(),
-                     firB.data());
+    };
+    int c = 0;
+    for (; c + 2 <= n; c += 2)
+    {
+        // Two channels' DC blockers side by side: each a long recurrence on its own.
+        Channel& a = chans[static_cast<size_t>(c)];
+        Channel& b = chans[static_cast<size_t>(c + 1)];
+        stage(c);
+        a.wetChunk(len, gK.data(), rK.data(), firA.data(), firB.data());
+        stage(c + 1);
+        b.wetChunk(len, gK.data(), rK.data(), firA2.data(), firB.data());
+        const double* hp = a.tab.hp;
+        V2 s1{a.hpState[0], b.hpState[0]}, s2{a.hpState[1], b.hpState[1]};
+        for (int k = 0; k < len; ++k)
+        {
+            const auto i = static_cast<size_t>(k);
+            const V2 v = biquad2(hp, s1, s2, V2{firA[i], firA2[i]});
+            firA[i] = v[0];
+            firA2[i] = v[1];
+        }
+        a.hpState[0] = s1[0];
+        b.hpState[0] = s1[1];
+        a.hpState[1] = s2[0];
+        b.hpState[1] = s2[1];
+        a.outChunk(len, mixK.data(), powK.data(), lastBypass, firA.data(), channels[c] + k0, firB.data());
+        b.outChunk(len, mixK.data(), powK.data(), lastBypass, firA2.data(), channels[c + 1] + k0, firB.data());
+    }
+    for (; c < n; ++c)
+    {
+        stage(c);
+        chans[static_cast<size_t>(c)].backChunk(len, mixK.data(), powK.data(), lastBypass, channels[c] + k0, gK.data(),
+                                                rK.data(), firA.data(), firB.data());
     }
 }
 } // namespace mireo

@@ -114,7 +114,7 @@ private:
 
     // Chunk scratch, sized by prepare: per host sample, per base step, per channel.
     static constexpr int kChunk = Channel::kChunk;
-    std::vector<double> mixK, powK, gK, rK, firA, firB;
+    std::vector<double> mixK, powK, gK, rK, firA, firA2, firB;
     std::vector<int> baseAt;
     std::vector<double> makeB, blendB, driveB, yB, colourB, rippleB, qB, gB, gpB, gainB, resB;
     std::vector<double> mainB, satB, capB; // [b * 8 + c]
