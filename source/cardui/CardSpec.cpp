@@ -2,6 +2,9 @@
 
 #include "cardui/JuceCompat.h"
 
+#include <map>
+#include <mutex>
+
 namespace cardui
 {
 juce::Colour energyDisc(Energy e) noexcept
@@ -45,6 +48,21 @@ int nearestEntry(const Choices& list, float v) noexcept
 juce::Font gill(float height, const char* style)
 {
     // Gillius is the free humanist sans of the same family, installed on our Linux builds.
-    return compat::font({"Gill Sans", "Gillius ADF"}, height, style);
+    // Finding a face scans every installed font, far too slow for each paint; fonts do not
+    // come and go while a card is open, so the family and each style are looked up once.
+    static const juce::String family = compat::installedFamily({"Gill Sans", "Gillius ADF"});
+    static std::mutex lock;
+    static std::map<juce::String, juce::String> styles;
+
+    juce::String chosen;
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        const juce::String wanted(style);
+        auto found = styles.find(wanted);
+        if (found == styles.end())
+            found = styles.emplace(wanted, compat::nearestStyle(family, wanted)).first;
+        chosen = found->second;
+    }
+    return juce::Font(family, height, juce::Font::plain).withTypefaceStyle(chosen);
 }
 } // namespace cardui
