@@ -3,7 +3,10 @@
 #include "cardui/Ink.h"
 #include "cardui/JuceCompat.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace cardui
 {
@@ -15,6 +18,46 @@ const juce::Rectangle<float> kPanel(11.0f, 11.0f, 418.0f, 592.0f);
 const juce::Rectangle<float> kBody(1.5f, 1.5f, 437.0f, 611.0f);
 // Where the light rests while the pointer is away: (0.28, 0.18) of the card.
 const juce::Point<float> kRestingLight(123.2f, 110.52f);
+// Holds the header figure and unit, painted over the cached background.
+const juce::Rectangle<int> kStatBand(0, 0, 440, 62);
+
+bool cacheableScale(float scale)
+{
+    return std::isfinite(scale) && scale > 0.0f && scale <= 16.0f;
+}
+
+// A card-sized layer drawn at the device scale from the origin, so that blitting it back
+// lands every pixel where painting directly would have put it.
+template <typename Paint> juce::Image renderLayer(float scale, Paint&& paint)
+{
+    juce::Image image(juce::Image::ARGB, juce::jmax(1, (int) std::ceil(CardSurface::kWidth * scale)),
+                      juce::jmax(1, (int) std::ceil(CardSurface::kHeight * scale)), true, juce::SoftwareImageType());
+    juce::Graphics g(image);
+    g.addTransform(juce::AffineTransform::scale(scale));
+    paint(g);
+    return image;
+}
+
+void blitLayer(juce::Graphics& g, const juce::Image& layer, float scale)
+{
+    // Only the part under the clip, with a pixel to spare: blitting the whole layer would
+    // build and clip an edge table the card's full height for every small repaint.
+    const auto clip = g.getClipBounds().toFloat() * scale;
+    const auto part = juce::Rectangle<int>::leftTopRightBottom(
+                          (int) std::floor(clip.getX()) - 1, (int) std::floor(clip.getY()) - 1,
+                          (int) std::ceil(clip.getRight()) + 1, (int) std::ceil(clip.getBottom()) + 1)
+                          .getIntersection(layer.getBounds());
+    if (part.isEmpty())
+        return;
+
+    juce::Graphics::ScopedSaveState saved(g);
+    // Low quality rounds a near-integer offset to the pixel instead of resampling.
+    g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+    g.setOpacity(1.0f);
+    g.drawImageTransformed(
+        layer.getClippedImage(part),
+        juce::AffineTransform::translation((float) part.getX(), (float) part.getY()).scaled(1.0f / scale));
+}
 
 struct FoilStop
 {
@@ -106,7 +149,83 @@ std::pair<juce::String, juce::String> CardSurface::headerStat() const
     return {juce::String(shown, 1), "GR"};
 }
 
+static_assert(std::is_trivially_copyable_v<Theme> && sizeof(Theme) % sizeof(juce::Colour) == 0,
+              "themes compare byte for byte");
+
+bool CardSurface::BackgroundKey::operator==(const BackgroundKey& o) const
+{
+    auto sameSparkles = [](const std::vector<Sparkle>& a, const std::vector<Sparkle>& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const Sparkle& x, const Sparkle& y)
+                          { return x.x == y.x && x.y == y.y && x.size == y.size; });
+    };
+    return scale == o.scale && light == o.light && hovering == o.hovering && subtitle == o.subtitle &&
+           std::memcmp(&theme, &o.theme, sizeof(Theme)) == 0 && energy == o.energy && grain == o.grain &&
+           stage == o.stage && name == o.name && number == o.number && flavour == o.flavour &&
+           illustrator == o.illustrator && setNumber == o.setNumber && rowTops == o.rowTops &&
+           slotLefts == o.slotLefts && sameSparkles(sparkles, o.sparkles);
+}
+
+CardSurface::BackgroundKey CardSurface::backgroundKey(float scale) const
+{
+    BackgroundKey k;
+    k.scale = scale;
+    k.light = lightPoint();
+    k.hovering = hovering;
+    k.subtitle = spec.subtitle ? spec.subtitle() : juce::String();
+    k.theme = spec.theme;
+    k.energy = spec.energy;
+    k.grain = spec.grain;
+    k.stage = spec.stage;
+    k.name = spec.name;
+    k.number = spec.number;
+    k.flavour = spec.flavour;
+    k.illustrator = spec.illustrator;
+    k.setNumber = spec.setNumber;
+    for (auto* r : rows)
+        k.rowTops.push_back(r->getY());
+    for (auto* s : slots)
+        k.slotLefts.push_back(s->getX());
+    k.sparkles = sparkles;
+    return k;
+}
+
 void CardSurface::paint(juce::Graphics& g)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!cacheLayers || !cacheableScale(scale))
+    {
+        paintUncached(g);
+        return;
+    }
+
+    auto key = backgroundKey(scale);
+    if (!background.isValid() || !(key == painted))
+    {
+        background = renderLayer(scale,
+                                 [this](juce::Graphics& ig)
+                                 {
+                                     paintBase(ig);
+                                     paintTrim(ig);
+                                 });
+        painted = std::move(key);
+    }
+    blitLayer(g, background, scale);
+
+    // Nothing the background draws reaches the figure, so it may come last.
+    if (g.clipRegionIntersects(kStatBand))
+        paintStat(g);
+}
+
+void CardSurface::paintUncached(juce::Graphics& g)
+{
+    paintBase(g);
+    paintStat(g);
+    paintTrim(g);
+}
+
+void CardSurface::paintBase(juce::Graphics& g)
 {
     const auto& t = spec.theme;
 
@@ -148,6 +267,11 @@ void CardSurface::paint(juce::Graphics& g)
     g.strokePath(panel, juce::PathStrokeType(1.0f));
 
     paintHeader(g);
+}
+
+void CardSurface::paintTrim(juce::Graphics& g)
+{
+    const auto& t = spec.theme;
 
     // Picture window: shadow, gilt frame, then the dark line the meter sits in.
     g.setColour(juce::Colours::black.withAlpha(0.35f));
@@ -222,7 +346,11 @@ void CardSurface::paintHeader(juce::Graphics& g)
     g.drawText(spec.name, juce::Rectangle<float>(24.0f, 26.0f, 250.0f, 34.0f), juce::Justification::centredLeft, false);
 
     drawEnergy(g, {406.0f, 42.0f}, 14.0f, spec.energy);
+}
 
+void CardSurface::paintStat(juce::Graphics& g)
+{
+    const auto& t = spec.theme;
     const auto [figure, unit] = headerStat();
     const auto figureFont = gill(32.0f, "Bold");
     const auto unitFont = gill(12.5f, "Bold");
@@ -272,6 +400,26 @@ void CardSurface::paintFoil(juce::Graphics& g, juce::Rectangle<float> area)
 }
 
 void CardSurface::paintOverChildren(juce::Graphics& g)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!cacheLayers || !cacheableScale(scale))
+    {
+        paintGlare(g);
+        return;
+    }
+
+    const auto light = lightPoint();
+    if (!glare.isValid() || glareScale != scale || glareLight != light || glareHovering != hovering)
+    {
+        glare = renderLayer(scale, [this](juce::Graphics& ig) { paintGlare(ig); });
+        glareScale = scale;
+        glareLight = light;
+        glareHovering = hovering;
+    }
+    blitLayer(g, glare, scale);
+}
+
+void CardSurface::paintGlare(juce::Graphics& g)
 {
     juce::Path body;
     body.addRoundedRectangle(kBody, 17.0f);

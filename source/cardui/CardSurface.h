@@ -29,8 +29,14 @@ public:
 
     CardSurface(juce::AudioProcessor& processor, CardSpec spec, VuFeed& feed);
 
+    // Blits the cached background, then draws the header figure, which changes often.
     void paint(juce::Graphics& g) override;
+    // Blits the cached glare.
     void paintOverChildren(juce::Graphics& g) override;
+    // The card under its children drawn primitive by primitive, as without the caches.
+    void paintUncached(juce::Graphics& g);
+    // The light's glare over the whole card, drawn directly.
+    void paintGlare(juce::Graphics& g);
     void resized() override;
 
     // The component in the picture window: the card's own art, else the meter.
@@ -49,10 +55,46 @@ public:
     std::unique_ptr<juce::Component> art;
     juce::Point<float> hoverPos;
     bool hovering = false;
+    // Off, every paint draws everything again.
+    bool cacheLayers = true;
+
+    // Everything under the children but the header figure, at the scale of the last paint.
+    const juce::Image& backgroundImage() const noexcept { return background; }
+    const juce::Image& glareImage() const noexcept { return glare; }
 
 private:
+    // What the background shows; any difference from the cached one redraws it.
+    struct BackgroundKey
+    {
+        float scale = 0.0f;
+        juce::Point<float> light;
+        bool hovering = false;
+        juce::String subtitle;
+        Theme theme;
+        Energy energy = Energy::neutral;
+        bool grain = false;
+        juce::String stage, name, number, flavour, illustrator, setNumber;
+        std::vector<int> rowTops, slotLefts;
+        std::vector<Sparkle> sparkles;
+
+        bool operator==(const BackgroundKey& other) const;
+    };
+
+    BackgroundKey backgroundKey(float scale) const;
+    // Under the figure: card, panel, grain, foil and the rest of the header.
+    void paintBase(juce::Graphics& g);
+    // Over it: picture window, ribbon, rules and footer.
+    void paintTrim(juce::Graphics& g);
     void paintHeader(juce::Graphics& g);
+    void paintStat(juce::Graphics& g);
     void paintFoil(juce::Graphics& g, juce::Rectangle<float> area);
+
+    juce::Image background;
+    BackgroundKey painted;
+    juce::Image glare;
+    float glareScale = 0.0f;
+    juce::Point<float> glareLight;
+    bool glareHovering = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CardSurface)
 };
