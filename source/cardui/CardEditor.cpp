@@ -78,7 +78,10 @@ void CardEditor::mouseExit(const juce::MouseEvent& e)
 
 void CardEditor::timerCallback()
 {
-    surface.meterComponent().repaint();
+    if (surface.art != nullptr)
+        surface.art->repaint();
+    else
+        surface.meter.refresh();
 
     const float target = feed->grDb.load();
     if (std::isfinite(target))

@@ -76,10 +76,46 @@ void VuView::resized()
     face = juce::Image();
 }
 
-void VuView::paint(juce::Graphics& g)
+void VuView::refresh()
 {
+    const double needle = getNeedle ? getNeedle() : 0.0;
     const bool on = getOn ? getOn() : true;
     const int mode = getMode ? getMode() : 1;
+
+    if (!held || on != heldOn || mode != heldMode || !std::isfinite(needle) || !std::isfinite(heldNeedle))
+    {
+        held = true;
+        heldNeedle = needle;
+        heldOn = on;
+        heldMode = mode;
+        repaint();
+        return;
+    }
+
+    if (needle == heldNeedle)
+        return;
+
+    const auto area = needleArea(heldNeedle).getUnion(needleArea(needle));
+    heldNeedle = needle;
+    repaint(area);
+}
+
+juce::Rectangle<int> VuView::needleArea(double position) const
+{
+    const auto geo = makeGeo(getLocalBounds().toFloat());
+    const auto tip = polar(geo.pivot, geo.radius + 11.0f, needleAngle(position));
+    // Half the stroke, the shadow's offset, and a pixel of antialiasing to spare.
+    const auto needle = juce::Rectangle<float>(geo.pivot, tip).expanded(2.4f + 2.0f);
+    return needle.getUnion(needle.translated(3.5f, 2.5f))
+        .getSmallestIntegerContainer()
+        .getIntersection(getLocalBounds());
+}
+
+void VuView::paint(juce::Graphics& g)
+{
+    ++paints;
+    const bool on = held ? heldOn : (getOn ? getOn() : true);
+    const int mode = held ? heldMode : (getMode ? getMode() : 1);
 
     const float w = (float) getWidth(), h = (float) getHeight();
     const float s = std::max(g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
@@ -109,7 +145,7 @@ void VuView::paint(juce::Graphics& g)
         g.drawImageTransformed(face, juce::AffineTransform::scale(w / (float) iw, h / (float) ih));
     }
 
-    paintLive(g);
+    paintLive(g, held ? heldNeedle : (getNeedle ? getNeedle() : 0.0));
 }
 
 void VuView::paintStatic(juce::Graphics& g, bool on, int mode) const
@@ -287,7 +323,11 @@ void VuView::paintStatic(juce::Graphics& g, bool on, int mode) const
 
 void VuView::paintLive(juce::Graphics& g) const
 {
-    const double v = getNeedle ? getNeedle() : 0.0f;
+    paintLive(g, getNeedle ? getNeedle() : 0.0);
+}
+
+void VuView::paintLive(juce::Graphics& g, double v) const
+{
     const auto geo = makeGeo(getLocalBounds().toFloat());
     const auto& wnd = geo.window;
     const auto pivot = geo.pivot;

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
 
 namespace cardui
@@ -37,8 +38,17 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
+    // Called by the owner at its frame rate: takes the feed's state and repaints what
+    // changed, just the needle's sweep when only the needle moved. From the first call
+    // on, paints show the state taken here, so a partial repaint never meets a needle
+    // that has moved since.
+    void refresh();
+    // Whole pixels the needle and its shadow may touch at a position.
+    juce::Rectangle<int> needleArea(double position) const;
+
     void paintStatic(juce::Graphics& g, bool on, int mode) const;
     void paintLive(juce::Graphics& g) const;
+    void paintLive(juce::Graphics& g, double position) const;
 
     // Theme backgrounds.
     void paintSteel(juce::Graphics& g, const Geo& geo) const;
@@ -77,5 +87,12 @@ public:
     juce::Image face;
     bool faceOn = true;
     int faceMode = -1;
+    std::uint64_t paints = 0; // how often paint() ran, for measuring the frame rate
+
+private:
+    bool held = false; // refresh() has taken the feed's state
+    double heldNeedle = 0.0;
+    bool heldOn = true;
+    int heldMode = 1;
 };
 } // namespace cardui
