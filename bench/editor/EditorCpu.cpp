@@ -8,12 +8,14 @@
 //   xvfb-run -a build/bench/mireo-editor-cpu [seconds]
 #include "../BenchProgramme.h"
 #include "PluginProcessor.h"
+#include "cardui/CardEditor.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <dlfcn.h>
@@ -69,6 +71,13 @@ int main(int argc, char** argv)
     proc.getParameters()[MireoProcessor::kMeter]->setValueNotifyingHost(1.0f);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor(proc.createEditor());
+    auto* card = dynamic_cast<cardui::CardEditor*>(editor.get());
+    if (card == nullptr)
+    {
+        std::fprintf(stderr, "mireo-editor-cpu: the editor is not the card\n");
+        return 1;
+    }
+    const auto& meter = card->getSurface().meter;
     tolerateXErrors();
     editor->addToDesktop(0);
     editor->setTopLeftPosition(40, 40);
@@ -104,18 +113,33 @@ int main(int argc, char** argv)
             }
         });
 
+    // The message loop runs as in an application or a host, waiting for events; the
+    // timed variant JUCE offers polls every millisecond instead, a cost of the harness.
+    // The first second settles the first paints and the face caches.
     auto* mm = juce::MessageManager::getInstance();
-    mm->runDispatchLoopUntil(1000); // settle: first paints, face caches
-
-    const double msgStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-    const double procStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    const double audioStart = audioCpu.load();
-    const double wallStart = wallSeconds();
-    mm->runDispatchLoopUntil(static_cast<int>(seconds * 1000.0));
-    const double wall = wallSeconds() - wallStart;
-    const double msg = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - msgStart;
-    const double all = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - procStart;
-    const double aud = audioCpu.load() - audioStart;
+    double msgStart = 0.0, procStart = 0.0, audioStart = 0.0, wallStart = 0.0;
+    double msg = 0.0, all = 0.0, aud = 0.0, wall = 0.0;
+    std::uint64_t framesStart = 0, framesEnd = 0;
+    juce::Timer::callAfterDelay(1000,
+                                [&]
+                                {
+                                    msgStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+                                    procStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+                                    audioStart = audioCpu.load();
+                                    wallStart = wallSeconds();
+                                    framesStart = meter.paints;
+                                });
+    juce::Timer::callAfterDelay(1000 + static_cast<int>(seconds * 1000.0),
+                                [&]
+                                {
+                                    wall = wallSeconds() - wallStart;
+                                    msg = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - msgStart;
+                                    all = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - procStart;
+                                    aud = audioCpu.load() - audioStart;
+                                    framesEnd = meter.paints;
+                                    mm->stopDispatchLoop();
+                                });
+    mm->runDispatchLoop();
 
     running.store(false);
     audio.join();
@@ -123,6 +147,8 @@ int main(int argc, char** argv)
     editor.reset();
 
     std::printf("over %.1f s with the editor open (%dx%d) and the meter moving:\n", wall, w, h);
+    std::printf("  meter paints:                                    %5.1f per second\n",
+                static_cast<double>(framesEnd - framesStart) / wall);
     std::printf("  message thread (the editor: timer and painting): %5.2f %% of one core\n", 100.0 * msg / wall);
     std::printf("  audio thread (both models, real time):           %5.2f %% of one core\n", 100.0 * aud / wall);
     std::printf("  whole process:                                   %5.2f %% of one core\n", 100.0 * all / wall);
