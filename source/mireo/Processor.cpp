@@ -462,6 +462,9 @@ void Processor::processChunk(double* const* channels, int n, int k0, int len) no
 
     detector.sideBlock(mainB.data(), satB.data(), capB.data(), n, nb, driveB.data(), blendB.data(), yB.data());
 
+    // The ripple's states live in registers through the loop (stores to the block arrays
+    // would otherwise make the compiler reload them on every step).
+    double rS6 = s6, rS8 = s8, rHold = hold, rRipple = ripple, rPrev = prevRatio;
     for (int b = 0; b < nb; ++b)
     {
         const double drive = driveB[static_cast<size_t>(b)];
@@ -483,14 +486,19 @@ void Processor::processChunk(double* const* channels, int n, int k0, int len) no
         for (int c = 0; c < n; ++c)
             mx = std::max(mx, std::fabs(mainB[static_cast<size_t>(b * Detector::kMaxChannels + c)]));
         const double mx2 = mx * mx;
-        s6 = ((mx2 * mx2) * mx2 - s6) * c30 + s6; // mx^6 by products, not pow
-        s8 = (s6 - s8) * c8k + s8;
-        hold = s8 > hold ? s8 : hold * holdDecay;
-        const double ratio = hold > 1e-30 ? s8 / hold : 1.0;
-        ripple = (ratio - prevRatio) * hpFactor + hpPole * ripple;
-        prevRatio = ratio;
-        rippleB[static_cast<size_t>(b)] = ripple;
+        rS6 = ((mx2 * mx2) * mx2 - rS6) * c30 + rS6; // mx^6 by products, not pow
+        rS8 = (rS6 - rS8) * c8k + rS8;
+        rHold = rS8 > rHold ? rS8 : rHold * holdDecay;
+        const double ratio = rHold > 1e-30 ? rS8 / rHold : 1.0;
+        rRipple = (ratio - rPrev) * hpFactor + hpPole * rRipple;
+        rPrev = ratio;
+        rippleB[static_cast<size_t>(b)] = rRipple;
     }
+    s6 = rS6;
+    s8 = rS8;
+    hold = rHold;
+    ripple = rRipple;
+    prevRatio = rPrev;
     for (int b = 0; b < nb; ++b)
     {
         const double Y = yB[static_cast<size_t>(b)];
