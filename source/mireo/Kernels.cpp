@@ -148,4 +148,10 @@ void wOutput(const WOutput& f, WOutState& st, const double* const* x, double* co
 {
     MIREO_DISPATCH(wOutput(f, st, x, z, nc, power, dry, wet, n))
 }
+
+void wDetect(const WSideChain& f, WScState& st, const WStages& w, WStageState& ss, const double* const* x, int nc,
+             int n, const double* thr, const double* lambda, double* const* h, double* level, double* gr) noexcept
+{
+    MIREO_DISPATCH(wDetect(f, st, w, ss, x, nc, n, thr, lambda, h, level, gr))
+}
 } // namespace mireo::kern

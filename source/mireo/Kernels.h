@@ -140,6 +140,12 @@ struct WScState
 void wSideChain(const WSideChain& f, WScState& st, const double* const* x, int nc, int n, double* level,
                 double* const* h) noexcept;
 
+// For one or two channels, wSideChain, wOver, wCurve and wStages in one pass: the
+// high band of each channel into h[c], the curve values into level, the gain reduction
+// into gr.
+void wDetect(const WSideChain& f, WScState& st, const WStages& w, WStageState& ss, const double* const* x, int nc,
+             int n, const double* thr, const double* lambda, double* const* h, double* level, double* gr) noexcept;
+
 // Model W's output EQ (b0, b1, b2, a1, a2), output high-pass (first order) and mix.
 struct WOutput
 {

@@ -355,46 +355,8 @@ void Processor::processChunk(double* const* channels, int nc, int i0, int len) n
         zs[c] = zBuf[c].data();
     }
 
-    // Linked detection: the loudest channel's side chain drives one gain. While the
-    // emphasis ramps, its redesigns fall between the samples of the side chain.
-    if (emphSm.remaining > 0)
-    {
-        for (int i = 0; i < len; ++i)
-        {
-            if (emphSm.remaining > 0)
-            {
-                emphSm.current += emphSm.step;
-                if (--emphSm.remaining == 0)
-                {
-                    emphSm.current = emphSm.target;
-                    scCountdown = 16;
-                    setSc(emphSm.current);
-                }
-                else if (scCountdown-- < 2)
-                {
-                    scCountdown = 16;
-                    setSc(emphSm.current);
-                }
-            }
-            const double* xi[kMaxChannels] = {};
-            double* hi[kMaxChannels] = {};
-            for (int c = 0; c < nc; ++c)
-            {
-                xi[c] = xs[c] + i;
-                hi[c] = hs[c] + i;
-            }
-            mireo::kern::wSideChain(scK, scSt, xi, nc, 1, levA.data() + i, hi);
-        }
-    }
-    else
-    {
-        mireo::kern::wSideChain(scK, scSt, xs, nc, len, levA.data(), hs);
-    }
     const bool mixStill = mixSm.remaining == 0;
     controls(len);
-
-    mireo::kern::wOver(levA.data(), thrA.data(), len, overA.data());
-    mireo::kern::wCurve(stages, overA.data(), limA.data(), len, overA.data());
     if (!std::equal(grStage, grStage + 3, stageState.g))
     {
         // Moved by stepGain(): the carried exponentials start again from the stages.
@@ -403,7 +365,53 @@ void Processor::processChunk(double* const* channels, int nc, int i0, int len) n
         for (int j = 0; j < 3; ++j)
             stageState.z[j] = std::exp(-stages.exponent[set] * grStage[j] * 0.05) * stages.invTauFs[set][j];
     }
-    mireo::kern::wStages(stages, stageState, overA.data(), limA.data(), len, grA.data());
+
+    // Linked detection: the loudest channel's side chain drives one gain.
+    if (emphSm.remaining == 0 && nc >= 1 && nc <= 2)
+    {
+        mireo::kern::wDetect(scK, scSt, stages, stageState, xs, nc, len, thrA.data(), limA.data(), hs, levA.data(),
+                             grA.data());
+    }
+    else
+    {
+        if (emphSm.remaining > 0)
+        {
+            // While the emphasis ramps, its redesigns fall between the samples of the side chain.
+            for (int i = 0; i < len; ++i)
+            {
+                if (emphSm.remaining > 0)
+                {
+                    emphSm.current += emphSm.step;
+                    if (--emphSm.remaining == 0)
+                    {
+                        emphSm.current = emphSm.target;
+                        scCountdown = 16;
+                        setSc(emphSm.current);
+                    }
+                    else if (scCountdown-- < 2)
+                    {
+                        scCountdown = 16;
+                        setSc(emphSm.current);
+                    }
+                }
+                const double* xi[kMaxChannels] = {};
+                double* hi[kMaxChannels] = {};
+                for (int c = 0; c < nc; ++c)
+                {
+                    xi[c] = xs[c] + i;
+                    hi[c] = hs[c] + i;
+                }
+                mireo::kern::wSideChain(scK, scSt, xi, nc, 1, levA.data() + i, hi);
+            }
+        }
+        else
+        {
+            mireo::kern::wSideChain(scK, scSt, xs, nc, len, levA.data(), hs);
+        }
+        mireo::kern::wOver(levA.data(), thrA.data(), len, overA.data());
+        mireo::kern::wCurve(stages, overA.data(), limA.data(), len, overA.data());
+        mireo::kern::wStages(stages, stageState, overA.data(), limA.data(), len, grA.data());
+    }
     std::copy(stageState.g, stageState.g + 3, grStage);
     grDb = grA[static_cast<size_t>(len - 1)];
     mireo::kern::wBand(stages, grA.data(), len, bandA.data(), gA.data());
