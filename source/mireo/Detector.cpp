@@ -2,6 +2,7 @@
 
 #include "mireo/EnvTable.h"
 #include "mireo/RateTab.h"
+#include "mireo/Simd.h"
 #include "mireo/Tables.h"
 #include "mireo/VecMath.h"
 
@@ -25,21 +26,19 @@ inline long roundHalfUp(double x) noexcept
     return static_cast<long>(x + 0.5);
 }
 
-// A channel's hold window after main sample x at index t. Without a sign change the window
-// only moves once the gap exceeds it, and then 1.1 * gap lies above the minimum, so both
-// cases take the clamped value. Picked by mask: the compiler would branch, and zero
-// crossings come as they please.
-inline void holdStep(bool positive, bool wasPositive, int64_t t, int64_t& last, int32_t& window, int32_t lo,
-                     int32_t hi) noexcept
+// A channel's hold window after main sample x at index t; windowOfGap[g] is the window
+// a gap g (at most L + 1) sets. Without a sign change the window only moves once the gap
+// exceeds it, and then 1.1 * gap lies above the minimum, so both cases take the clamped
+// value. Picked by mask: the compiler would branch, and zero crossings come as they please.
+inline void holdStep(bool positive, bool wasPositive, int64_t t, int64_t& last, int32_t& window,
+                     const int32_t* windowOfGap, int64_t gapTop) noexcept
 {
     const int64_t gap = t - last;
-    const long v = roundHalfUp(1.1 * static_cast<double>(gap));
-    const auto clamped = static_cast<int32_t>(std::min(std::max(v, long(lo)), long(hi)));
+    const int32_t clamped = windowOfGap[std::min(gap, gapTop)];
     const bool change = positive != wasPositive;
     const int32_t move = 0 - static_cast<int32_t>(change | (gap > window));
-    window = (clamped & move) | (window & ~move);
-    const int64_t mark = 0 - static_cast<int64_t>(change);
-    last = (t & mark) | (last & ~mark);
+    window += (clamped - window) & move;
+    last += gap & (0 - static_cast<int64_t>(change));
 }
 
 // std::max(a, b) without a branch, which the compiler tends to take when the choice
@@ -58,6 +57,40 @@ inline double maxOf(double a, double b) noexcept
 inline double laterMax(double earlier, double later) noexcept
 {
     return earlier > later ? earlier : later;
+}
+
+// d[x] = laterMax(a[x], b[x]) for x < count: the sparse table's rows.
+void maxRowsBase(double* __restrict d, const double* __restrict a, const double* __restrict b, int64_t count) noexcept
+{
+    for (int64_t x = 0; x < count; ++x)
+        d[x] = a[x] > b[x] ? a[x] : b[x];
+}
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void maxRowsAvx2(double* __restrict d, const double* __restrict a,
+                                                 const double* __restrict b, int64_t count) noexcept
+{
+    for (int64_t x = 0; x < count; ++x)
+        d[x] = a[x] > b[x] ? a[x] : b[x];
+}
+__attribute__((target("avx512f,avx512vl"))) void maxRowsAvx512(double* __restrict d, const double* __restrict a,
+                                                               const double* __restrict b, int64_t count) noexcept
+{
+    for (int64_t x = 0; x < count; ++x)
+        d[x] = a[x] > b[x] ? a[x] : b[x];
+}
+#endif
+
+using MaxRows = void (*)(double*, const double*, const double*, int64_t) noexcept;
+MaxRows maxRowsFor(simd::Level level) noexcept
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (level == simd::Level::Avx512)
+        return maxRowsAvx512;
+    if (level == simd::Level::Avx2)
+        return maxRowsAvx2;
+#endif
+    (void) level;
+    return maxRowsBase;
 }
 
 // Cell states: attack and release time bases (s) and output weights.
@@ -153,6 +186,12 @@ void Detector::prepare(double baseRate)
         levelRing *= 2;
     levels.assign(static_cast<size_t>(levelCount * levelRing * 3), 0.0);
     heldSpan.assign(static_cast<size_t>(kMaxBlock), 0);
+    spreadMax.assign(static_cast<size_t>(kMaxBlock), 0.0);
+    // A gap above L sets L, as L + 1 does.
+    windowOfGap.assign(static_cast<size_t>(std::max(maxWindow + 2, 1)), 0);
+    for (int g = 0; g <= maxWindow + 1; ++g)
+        windowOfGap[static_cast<size_t>(g)] =
+            static_cast<int32_t>(std::min(std::max(roundHalfUp(1.1 * g), long(minWindow)), long(maxWindow)));
     // The tabulated envelope step exists for the two base rates.
     envTable = fs == 44100.0 ? mireo_tab::kEnv44100 : fs == 48000.0 ? mireo_tab::kEnv48000 : nullptr;
     envFast = fs == 44100.0 ? mireo_tab::kEnvFast44100 : mireo_tab::kEnvFast48000;
@@ -237,7 +276,8 @@ Detector::Held Detector::hold(const double* mainIn, int n, const double* env1, c
         for (int i = 0; i < n; ++i)
         {
             const double x = mainIn[i];
-            holdStep(x > 0.0, prevMain[i] > 0.0, t, lastSignChange[i], holdWindow[i], minWindow, maxWindow);
+            holdStep(x > 0.0, prevMain[i] > 0.0, t, lastSignChange[i], holdWindow[i], windowOfGap.data(),
+                     maxWindow + 1);
             prevMain[i] = x;
         }
 
@@ -338,6 +378,7 @@ void Detector::buildLevels(int64_t m0, int nb) noexcept
     // Level e at j is the later-wins maximum of level e - 1 at j and j + 2^(e - 1). A block
     // adds the entries its values complete; after per-sample pushes the entries the
     // queries can reach are rebuilt from level 0.
+    const MaxRows maxRows = maxRowsFor(simd::active());
     const int64_t mask = levelRing - 1;
     const int64_t end = m0 + nb;
     for (int e = 1; e < levelCount; ++e)
@@ -345,18 +386,14 @@ void Detector::buildLevels(int64_t m0, int nb) noexcept
         const int64_t h = int64_t{1} << (e - 1);
         const int64_t last = end - 2 * h;
         int64_t j = levelsBehind ? m0 - maxWindow : last - nb + 1;
-        const double* src = levels.data() + (e - 1) * levelRing * 3;
-        double* dst = levels.data() + e * levelRing * 3;
+        const double* src = levels.data() + levelOffset(e - 1);
+        double* dst = levels.data() + levelOffset(e);
         while (j <= last)
         {
             const int64_t pj = j & mask;
             const int64_t pk = (j + h) & mask;
             const int64_t run = std::min({last - j + 1, levelRing - pj, levelRing - pk});
-            const double* __restrict a = src + pj * 3;
-            const double* __restrict b = src + pk * 3;
-            double* __restrict d = dst + pj * 3;
-            for (int64_t x = 0; x < run * 3; ++x)
-                d[x] = laterMax(a[x], b[x]);
+            maxRows(dst + pj * 3, src + pj * 3, src + pk * 3, run * 3);
             j += run;
         }
     }
@@ -369,146 +406,150 @@ template <int N> void Detector::holdRun(const double* mainIn, int nb, const doub
     const int64_t t0 = counter;
     const int64_t m0 = queues[0].next;
     const int64_t mask = levelRing - 1;
-    const int32_t lo = minWindow, hi = maxWindow;
-    const double c20 = coef20ms, c3 = coef3ms;
-
-    int32_t window[N];
-    int64_t last[N];
-    bool positive[N];
-    double e8[N];
-    for (int i = 0; i < N; ++i)
-    {
-        window[i] = holdWindow[i];
-        last[i] = lastSignChange[i];
-        positive[i] = prevMain[i] > 0.0;
-        e8[i] = eighth[i];
-    }
-    double linked = linkedEighth;
-    double fast = fastLevel;
-    int64_t held = heldLo;
+    const int64_t gapTop = maxWindow + 1;
+    const int32_t* gapWindow = windowOfGap.data();
     double* level0 = levels.data();
     int32_t* span = heldSpan.data();
-    int32_t lastW = 0;
 
-    // Hold windows, linking, spread and fast level, base sample by base sample; the
-    // linked maxima go to level 0 and the length of each sample's window to span.
-    for (int b = 0; b < nb; ++b)
+    // Hold windows, linking and the window of each push: integer work and maxima only.
     {
-        const double* x = mainIn + b * kMaxChannels;
-        const double* f = env + b * lanes;
-        const int64_t t = t0 + b;
+        int32_t window[N];
+        int64_t last[N];
+        bool positive[N];
         for (int i = 0; i < N; ++i)
         {
-            const bool pos = x[i] > 0.0;
-            holdStep(pos, positive[i], t, last[i], window[i], lo, hi);
-            positive[i] = pos;
+            window[i] = holdWindow[i];
+            last[i] = lastSignChange[i];
+            positive[i] = prevMain[i] > 0.0;
         }
-
-        double max1 = maxOf(0.0, f[0]);
-        double max2 = maxOf(0.0, f[N]);
-        double max3 = maxOf(0.0, f[2 * N]);
-        int32_t w = window[0];
-        for (int i = 1; i < N; ++i)
-        {
-            const bool louder = f[i] > max1;
-            max1 = louder ? f[i] : max1;
-            w = louder ? window[i] : w;
-        }
-        for (int i = 1; i < N; ++i)
-        {
-            max2 = std::max(max2, f[N + i]);
-            max3 = std::max(max3, f[2 * N + i]);
-        }
-
-        if (N != 1)
-        {
-            for (int j = 0; j < N; ++j)
-            {
-                const double xj = x[j];
-                const double x2 = xj * xj;
-                const double x8 = (x2 * x2) * (x2 * x2);
-                e8[j] = e8[j] + (x8 - e8[j]) * c20;
-            }
-            double m = maxOf(0.0, std::fabs(x[0]));
-            double sMax = maxOf(0.0, e8[0]);
-            for (int j = 1; j < N; ++j)
-            {
-                m = maxOf(m, std::fabs(x[j]));
-                sMax = maxOf(sMax, e8[j]);
-            }
-            const double m2 = m * m;
-            const double m8 = (m2 * m2) * (m2 * m2);
-            linked = linked + (m8 - linked) * c20;
-            // The ratio follows below, for the whole block.
-            out.spread[b] = linked;
-            out.held[b] = sMax;
-        }
-        else
-            out.spread[b] = spread;
-
-        fast = fast + (max1 - fast) * c3;
-        out.fast[b] = fast;
-
-        const int64_t m = m0 + b;
-        held = std::max(held, m - w);
-        span[b] = static_cast<int32_t>(m - held);
-        double* row = level0 + (m & mask) * 3;
-        row[0] = max1;
-        row[1] = max2;
-        row[2] = max3;
-        lastW = w;
-    }
-
-    for (int i = 0; i < N; ++i)
-    {
-        holdWindow[i] = window[i];
-        lastSignChange[i] = last[i];
-        prevMain[i] = mainIn[(nb - 1) * kMaxChannels + i];
-        eighth[i] = e8[i];
-    }
-    if (N != 1)
-        linkedEighth = linked;
-    fastLevel = fast;
-    heldLo = held;
-    counter = t0 + nb;
-    for (auto& q : queues)
-    {
-        q.w = lastW;
-        q.next = m0 + nb;
-    }
-    queuesBehind = true;
-
-    if (N != 1)
+        int64_t lo = heldLo;
+        int32_t w = 0;
         for (int b = 0; b < nb; ++b)
         {
-            // (sMax > 1e-30 && l > sMax) ? l / sMax : 1.0, in a form that vectorises: the
-            // quotient is at least 1 exactly when l > sMax, and NaN or 0 when sMax is
-            // too small.
-            const double sMax = out.held[b];
-            const double q = out.spread[b] / (sMax > 1e-30 ? sMax : INFINITY);
-            out.spread[b] = q > 1.0 ? q : 1.0;
+            const double* x = mainIn + b * kMaxChannels;
+            const double* f = env + b * lanes;
+            const int64_t t = t0 + b;
+            for (int i = 0; i < N; ++i)
+            {
+                const bool pos = x[i] > 0.0;
+                const bool change = pos != positive[i];
+                positive[i] = pos;
+                const int64_t gap = t - last[i];
+                const int32_t clamped = gapWindow[std::min(gap, gapTop)];
+                const int32_t move = 0 - static_cast<int32_t>(change | (gap > window[i]));
+                window[i] += (clamped - window[i]) & move;
+                last[i] += gap & (0 - static_cast<int64_t>(change));
+            }
+
+            double max1 = maxOf(0.0, f[0]);
+            double max2 = maxOf(0.0, f[N]);
+            double max3 = maxOf(0.0, f[2 * N]);
+            w = window[0];
+            for (int i = 1; i < N; ++i)
+            {
+                const bool louder = f[i] > max1;
+                max1 = louder ? f[i] : max1;
+                w = louder ? window[i] : w;
+                max2 = std::max(max2, f[N + i]);
+                max3 = std::max(max3, f[2 * N + i]);
+            }
+
+            const int64_t m = m0 + b;
+            lo = std::max(lo, m - w);
+            span[b] = static_cast<int32_t>(m - lo);
+            double* row = level0 + (m & mask) * 3;
+            row[0] = max1;
+            row[1] = max2;
+            row[2] = max3;
         }
+        for (int i = 0; i < N; ++i)
+        {
+            holdWindow[i] = window[i];
+            lastSignChange[i] = last[i];
+            prevMain[i] = mainIn[(nb - 1) * kMaxChannels + i];
+        }
+        heldLo = lo;
+        for (auto& q : queues)
+        {
+            q.w = w;
+            q.next = m0 + nb;
+        }
+        counter = t0 + nb;
+        queuesBehind = true;
+    }
 
     buildLevels(m0, nb);
 
-    // Held maxima: two overlapping power-of-two stretches cover each window.
+    // Held maxima, two overlapping power-of-two stretches covering each window, and the
+    // smoothings, whose chains run side by side.
+    double e8[N];
+    for (int i = 0; i < N; ++i)
+        e8[i] = eighth[i];
+    double linked = linkedEighth;
+    double fast = fastLevel;
     double s2 = heldLevel;
+    const double c20 = coef20ms, c3 = coef3ms;
     for (int b = 0; b < nb; ++b)
     {
         const int64_t m = m0 + b;
         const int32_t len = span[b];
         const int e = 31 - __builtin_clz(static_cast<unsigned>(len));
-        const double* tab = levels.data() + e * levelRing * 3;
+        const double* tab = levels.data() + levelOffset(e);
         const double* a = tab + ((m - len + 1) & mask) * 3;
         const double* c = tab + ((m - (int64_t{1} << e) + 1) & mask) * 3;
         const double p1 = laterMax(a[0], c[0]);
         out.p1[b] = p1;
         out.p2[b] = laterMax(a[1], c[1]);
         out.p3[b] = laterMax(a[2], c[2]);
+        const double max1 = level0[(m & mask) * 3];
+        fast = fast + (max1 - fast) * c3;
+        out.fast[b] = fast;
         s2 = s2 + (p1 - s2) * c3;
         out.held[b] = s2;
+
+        if (N != 1)
+        {
+            const double* x = mainIn + b * kMaxChannels;
+            for (int j = 0; j < N; ++j)
+            {
+                const double x2 = x[j] * x[j];
+                const double x8 = (x2 * x2) * (x2 * x2);
+                e8[j] = e8[j] + (x8 - e8[j]) * c20;
+            }
+            double mx = maxOf(0.0, std::fabs(x[0]));
+            double sMax = maxOf(0.0, e8[0]);
+            for (int j = 1; j < N; ++j)
+            {
+                mx = maxOf(mx, std::fabs(x[j]));
+                sMax = maxOf(sMax, e8[j]);
+            }
+            const double m2 = mx * mx;
+            const double m8 = (m2 * m2) * (m2 * m2);
+            linked = linked + (m8 - linked) * c20;
+            // The ratio follows below, for the whole block.
+            out.spread[b] = linked;
+            spreadMax[static_cast<size_t>(b)] = sMax;
+        }
+        else
+            out.spread[b] = spread;
     }
+    fastLevel = fast;
     heldLevel = s2;
+    if (N != 1)
+    {
+        for (int i = 0; i < N; ++i)
+            eighth[i] = e8[i];
+        linkedEighth = linked;
+        const double* sm = spreadMax.data();
+        for (int b = 0; b < nb; ++b)
+        {
+            // (sMax > 1e-30 && l > sMax) ? l / sMax : 1.0, in a form that vectorises: the
+            // quotient is at least 1 exactly when l > sMax, and NaN or 0 when sMax is
+            // too small.
+            const double q = out.spread[b] / (sm[b] > 1e-30 ? sm[b] : INFINITY);
+            out.spread[b] = q > 1.0 ? q : 1.0;
+        }
+    }
 }
 
 void Detector::holdBlock(const double* mainIn, int n, int nb, const double* env, const HeldRows& out) noexcept

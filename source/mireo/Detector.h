@@ -106,6 +106,7 @@ public:
 private:
     template <int N> void holdRun(const double* mainIn, int nb, const double* env, const HeldRows& out) noexcept;
     void buildLevels(int64_t m0, int nb) noexcept;
+    int64_t levelOffset(int level) const noexcept { return level * levelRing * 3; }
     double cells(double gr, double depth, const double* release36) noexcept;
     void cellsBlock(const double* gr, const double* release36, int count, double* out) noexcept;
     void refresh() noexcept;
@@ -126,7 +127,8 @@ private:
     // table: level e holds, per index j and queue, the maximum of pushes j .. j + 2^e - 1,
     // in rings of levelRing indices. Level 0, the pushed values, is kept by both forms.
     std::vector<double> levels;
-    std::vector<int32_t> heldSpan;
+    std::vector<int32_t> heldSpan, windowOfGap;
+    std::vector<double> spreadMax;
     int levelCount = 0;
     int64_t levelRing = 0;
     int64_t heldLo = -1;
