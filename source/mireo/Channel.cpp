@@ -257,11 +257,9 @@ void Channel::beginChunk(const double* x, int n) noexcept
     tail(residual, gKeep, rLin.data());
     nb = 0;
     for (int k = 0; k < n; ++k)
-    {
         inLin[static_cast<size_t>(keep + k)] = x[k];
-        decimation.push(x[k]);
-        input.push(x[k]);
-    }
+    decimation.append(x, n);
+    input.append(x, n);
     if (n > 0)
         lastInput = x[n - 1];
 }
@@ -300,8 +298,7 @@ void Channel::decimateChunk(const int* at, int count, double* y) noexcept
 
 void Channel::pushBase(double g, double r) noexcept
 {
-    gain.push(g);
-    residual.push(r);
+    // The histories themselves take the chunk's values at its end (wetChunk).
     const int at = gain.n - 1 + nb;
     gLin[static_cast<size_t>(at)] = g;
     rLin[static_cast<size_t>(at)] = r;
@@ -350,10 +347,10 @@ void Channel::wetChunk(int n, double* gk, double* rk, double* a, double* b) noex
 
     const int keep = tab.linTaps - 1;
     for (int k = 0; k < n; ++k)
-    {
         irLin[static_cast<size_t>(keep + k)] = rk[k];
-        interpResidual.push(rk[k]);
-    }
+    interpResidual.append(rk, n);
+    gain.append(gLin.data() + (gain.n - 1), nb);
+    residual.append(rLin.data() + (residual.n - 1), nb);
     kern::fir(tab.lin, tab.linTaps, inLin.data() + keep, n, a);
     kern::fir(tab.lin, tab.linTaps, irLin.data() + keep, n, b);
 

@@ -2,6 +2,7 @@
 
 #include "mireo/RateTab.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,6 +24,22 @@ struct DoubledHistory
         buf[static_cast<size_t>(pos)] = v;
         buf[static_cast<size_t>(pos + n)] = v;
         pos = pos + 1 == n ? 0 : pos + 1;
+    }
+
+    // push() of count values in order; a run of n or more leaves only its last n, so it
+    // is written once instead of value by value.
+    void append(const double* v, int count) noexcept
+    {
+        if (count < n)
+        {
+            for (int k = 0; k < count; ++k)
+                push(v[k]);
+            return;
+        }
+        const double* last = v + (count - n);
+        std::copy(last, last + n, buf.begin());
+        std::copy(last, last + n, buf.begin() + n);
+        pos = 0;
     }
 
     // Newest sample; newest()[-k] is the sample k steps back.
