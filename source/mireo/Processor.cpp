@@ -385,12 +385,21 @@ void Processor::controlStep() noexcept
 
 void Processor::processChunk(double* const* channels, int n, int k0, int len) noexcept
 {
-    for (int k = 0; k < len; ++k)
+    if (mixR.remaining == 0 && powerR.remaining == 0)
     {
-        mixR.tick();
-        powerR.tick();
-        mixK[static_cast<size_t>(k)] = mixR.current;
-        powK[static_cast<size_t>(k)] = powerR.current;
+        // Both at rest: a tick changes nothing.
+        std::fill(mixK.begin(), mixK.begin() + len, mixR.current);
+        std::fill(powK.begin(), powK.begin() + len, powerR.current);
+    }
+    else
+    {
+        for (int k = 0; k < len; ++k)
+        {
+            mixR.tick();
+            powerR.tick();
+            mixK[static_cast<size_t>(k)] = mixR.current;
+            powK[static_cast<size_t>(k)] = powerR.current;
+        }
     }
     if (n <= 0)
         return;
@@ -451,12 +460,22 @@ void Processor::processChunk(double* const* channels, int n, int k0, int len) no
                 capB[i] = ch.capSample;
             }
         }
-        for (int b = 0; b < nb; ++b)
+        if (gainR.remaining == 0 && modeR.remaining == 0 && peakR.remaining == 0)
         {
-            controlStep();
-            makeB[static_cast<size_t>(b)] = gainR.current;
-            blendB[static_cast<size_t>(b)] = modeR.current;
-            driveB[static_cast<size_t>(b)] = driveDbNow;
+            // The controls at rest (the emphasis is, on this road): the steps change nothing.
+            std::fill(makeB.begin(), makeB.begin() + nb, gainR.current);
+            std::fill(blendB.begin(), blendB.begin() + nb, modeR.current);
+            std::fill(driveB.begin(), driveB.begin() + nb, driveDbNow);
+        }
+        else
+        {
+            for (int b = 0; b < nb; ++b)
+            {
+                controlStep();
+                makeB[static_cast<size_t>(b)] = gainR.current;
+                blendB[static_cast<size_t>(b)] = modeR.current;
+                driveB[static_cast<size_t>(b)] = driveDbNow;
+            }
         }
     }
 
