@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace mireo
 {
@@ -39,19 +38,6 @@ inline double rippleDepth(double v) noexcept
     const int l = u - 1;
     const double t = (v - kRipG[l]) / (kRipG[u] - kRipG[l]);
     return (kRipS[u] - kRipS[l]) * t + kRipS[l];
-}
-
-// c ? a : b without a branch; both sides are computed.
-inline double pickIf(bool c, double a, double b) noexcept
-{
-    uint64_t ab, bb;
-    std::memcpy(&ab, &a, sizeof ab);
-    std::memcpy(&bb, &b, sizeof bb);
-    const uint64_t m = 0 - static_cast<uint64_t>(c);
-    const uint64_t r = (ab & m) | (bb & ~m);
-    double out;
-    std::memcpy(&out, &r, sizeof out);
-    return out;
 }
 
 inline double orZero(double v) noexcept
@@ -521,9 +507,8 @@ void Processor::processChunk(double* const* channels, int n, int k0, int len) no
         const double mx2 = mx * mx;
         rS6 = ((mx2 * mx2) * mx2 - rS6) * c30 + rS6; // mx^6 by products, not pow
         rS8 = (rS6 - rS8) * c8k + rS8;
-        // Both choices by mask: they flip with the programme.
-        rHold = pickIf(rS8 > rHold, rS8, rHold * holdDecay);
-        const double ratio = pickIf(rHold > 1e-30, rS8 / rHold, 1.0);
+        rHold = rS8 > rHold ? rS8 : rHold * holdDecay;
+        const double ratio = rHold > 1e-30 ? rS8 / rHold : 1.0;
         rRipple = (ratio - rPrev) * hpFactor + hpPole * rRipple;
         rPrev = ratio;
         rippleB[static_cast<size_t>(b)] = rRipple;
@@ -535,12 +520,13 @@ void Processor::processChunk(double* const* channels, int n, int k0, int len) no
     prevRatio = rPrev;
     for (int b = 0; b < nb; ++b)
     {
-        // No reduction: 0; beyond 40 dB (and for a NaN reduction): 0.837; else the table,
-        // chosen by mask (the lookup runs on a stand-in where it is not used).
         const double Y = yB[static_cast<size_t>(b)];
-        const double v = -Y;
-        const double looked = rippleDepth(pickIf(v > 0.0 && v < 40.0, v, 1.0));
-        qB[static_cast<size_t>(b)] = pickIf(Y >= -Y, 0.0, pickIf(Y > -40.0, looked, 0.837));
+        double q = 0.837; // also for a NaN reduction: never looked up
+        if (Y >= -Y)
+            q = 0.0;
+        else if (Y > -40.0)
+            q = rippleDepth(-Y);
+        qB[static_cast<size_t>(b)] = q;
     }
     kern::cellGains(yB.data(), qB.data(), rippleB.data(), nb, gB.data(), gpB.data());
 
