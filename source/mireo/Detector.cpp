@@ -59,28 +59,22 @@ inline double laterMax(double earlier, double later) noexcept
     return earlier > later ? earlier : later;
 }
 
-// d[x] = laterMax(a[x], b[x]) for x < count: the sparse table's rows.
-void maxRowsBase(double* __restrict d, const double* __restrict a, const double* __restrict b, int64_t count) noexcept
-{
-    for (int64_t x = 0; x < count; ++x)
-        d[x] = a[x] > b[x] ? a[x] : b[x];
-}
+// d[x] = laterMax(a[x], b[x]) for x < count: the sparse table's rows, once per
+// instruction set (the maxima are exact in all of them).
+#define MIREO_MAX_ROWS(name)                                                                                           \
+    void name(double* __restrict d, const double* __restrict a, const double* __restrict b, int64_t count) noexcept    \
+    {                                                                                                                  \
+        for (int64_t x = 0; x < count; ++x)                                                                            \
+            d[x] = a[x] > b[x] ? a[x] : b[x];                                                                          \
+    }
+MIREO_MAX_ROWS(maxRowsBase)
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) void maxRowsAvx2(double* __restrict d, const double* __restrict a,
-                                                 const double* __restrict b, int64_t count) noexcept
-{
-    for (int64_t x = 0; x < count; ++x)
-        d[x] = a[x] > b[x] ? a[x] : b[x];
-}
-__attribute__((target("avx512f,avx512vl"))) void maxRowsAvx512(double* __restrict d, const double* __restrict a,
-                                                               const double* __restrict b, int64_t count) noexcept
-{
-    for (int64_t x = 0; x < count; ++x)
-        d[x] = a[x] > b[x] ? a[x] : b[x];
-}
+__attribute__((target("avx2"))) MIREO_MAX_ROWS(maxRowsAvx2) __attribute__((target("avx512f,avx512vl")))
+MIREO_MAX_ROWS(maxRowsAvx512)
 #endif
+#undef MIREO_MAX_ROWS
 
-using MaxRows = void (*)(double*, const double*, const double*, int64_t) noexcept;
+    using MaxRows = void(*)(double*, const double*, const double*, int64_t) noexcept;
 MaxRows maxRowsFor(simd::Level level) noexcept
 {
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -432,13 +426,8 @@ template <int N> void Detector::holdRun(const double* mainIn, int nb, const doub
             for (int i = 0; i < N; ++i)
             {
                 const bool pos = x[i] > 0.0;
-                const bool change = pos != positive[i];
+                holdStep(pos, positive[i], t, last[i], window[i], gapWindow, gapTop);
                 positive[i] = pos;
-                const int64_t gap = t - last[i];
-                const int32_t clamped = gapWindow[std::min(gap, gapTop)];
-                const int32_t move = 0 - static_cast<int32_t>(change | (gap > window[i]));
-                window[i] += (clamped - window[i]) & move;
-                last[i] += gap & (0 - static_cast<int64_t>(change));
             }
 
             double max1 = maxOf(0.0, f[0]);

@@ -89,7 +89,7 @@ public:
     double fastLevel = 0.0;
     double heldLevel = 0.0;
     double coef3ms = 0.0;
-    MaxQueue queues[3];
+    MaxQueue queues[3]; // after the block form, current once syncQueues() has run
     TPeak peaks[3][kMaxChannels];
     double eighth[kMaxChannels] = {};
     double linkedEighth = 0.0;
