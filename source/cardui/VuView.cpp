@@ -17,6 +17,9 @@ constexpr float kScaleEnd = 0.820304811f;  // +3 VU, 47 degrees right of vertica
 constexpr float kZeroVu = 0.3411887288f;   // the 0 VU mark
 constexpr float kSignAngle = 0.960304811f; // the signs sit 0.14 rad beyond the scale ends
 const juce::Colour kRed(0xffe2352b);
+// How far from the pivot the hub may paint: its radius, ink line, wobble and a margin.
+constexpr float kHubReach = 20.0f;
+constexpr int kNeedlePieces = 3;
 
 bool darkFace(Energy e)
 {
@@ -95,20 +98,23 @@ void VuView::refresh()
     if (needle == heldNeedle)
         return;
 
-    const auto area = needleArea(heldNeedle).getUnion(needleArea(needle));
+    // Piece by piece along the needle, so a slanted needle does not drag in the whole
+    // box between its pivot and its tip.
+    for (int piece = 0; piece < kNeedlePieces; ++piece)
+        repaint(needleArea(heldNeedle, piece).getUnion(needleArea(needle, piece)));
     heldNeedle = needle;
-    repaint(area);
 }
 
-juce::Rectangle<int> VuView::needleArea(double position) const
+juce::Rectangle<int> VuView::needleArea(double position, int piece) const
 {
     const auto geo = makeGeo(getLocalBounds().toFloat());
-    const auto tip = polar(geo.pivot, geo.radius + 11.0f, needleAngle(position));
+    const float length = geo.radius + 11.0f;
+    const float angle = needleAngle(position);
+    const auto from = polar(geo.pivot, length * (float) piece / (float) kNeedlePieces, angle);
+    const auto to = polar(geo.pivot, length * (float) (piece + 1) / (float) kNeedlePieces, angle);
     // Half the stroke, the shadow's offset, and a pixel of antialiasing to spare.
-    const auto needle = juce::Rectangle<float>(geo.pivot, tip).expanded(2.4f + 2.0f);
-    return needle.getUnion(needle.translated(3.5f, 2.5f))
-        .getSmallestIntegerContainer()
-        .getIntersection(getLocalBounds());
+    const auto part = juce::Rectangle<float>(from, to).expanded(2.4f + 2.0f);
+    return part.getUnion(part.translated(3.5f, 2.5f)).getSmallestIntegerContainer().getIntersection(getLocalBounds());
 }
 
 void VuView::paint(juce::Graphics& g)
@@ -353,22 +359,74 @@ void VuView::paintLive(juce::Graphics& g, double v) const
         g.drawLine(wnd.getX() + 18.0f, wnd.getY() + 38.0f, wnd.getX() + 30.0f, wnd.getY() + 24.0f, 2.5f);
     }
 
-    const auto hub = circle(pivot, 14.0f);
+    // The hub draws nothing beyond its ink line: keeping every edge table it builds to
+    // its own square costs much less than spanning the whole repainted area.
+    juce::Graphics::ScopedSaveState state(g);
+    g.reduceClipRegion(
+        juce::Rectangle<float>(2.0f * kHubReach, 2.0f * kHubReach).withCentre(pivot).getSmallestIntegerContainer());
+
+    const auto& hub = hubPaths(pivot, g.getInternalContext().getPhysicalPixelScaleFactor());
     g.setColour(juce::Colour(0xfff7f5ef));
-    g.fillPath(hub);
-    juce::Path top;
-    top.addPieSegment(pivot.x - 14.0f, pivot.y - 14.0f, 28.0f, 28.0f, -kPi / 2.0f, kPi / 2.0f, 0.0f);
+    g.fillPath(hub.disc);
     g.setColour(juce::Colour(0xffe3262b));
-    g.fillPath(top);
-    crescent(g, hub, -3.0f, -3.0f, juce::Colours::black.withAlpha(0.2f));
-    crescent(g, hub, 2.5f, 2.5f, juce::Colours::white.withAlpha(0.45f));
+    g.fillPath(hub.top);
+    for (const auto& [band, fill] :
+         {std::pair<const juce::Path&, juce::Colour>(hub.shade, juce::Colours::black.withAlpha(0.2f)),
+          std::pair<const juce::Path&, juce::Colour>(hub.shine, juce::Colours::white.withAlpha(0.45f))})
+    {
+        // As crescent() draws it, with the band built once.
+        juce::Graphics::ScopedSaveState crescentState(g);
+        g.reduceClipRegion(hub.disc);
+        g.setFillType(fill);
+        g.fillPath(band);
+    }
     g.setColour(ink);
-    g.drawLine(pivot.x - 14.0f, pivot.y, pivot.x + 14.0f, pivot.y, 3.0f);
+    g.fillPath(hub.bar);
     g.setColour(juce::Colour(0xfff7f5ef));
-    g.fillEllipse(pivot.x - 5.0f, pivot.y - 5.0f, 10.0f, 10.0f);
+    g.fillPath(hub.cap);
     g.setColour(ink);
-    g.drawEllipse(pivot.x - 5.0f, pivot.y - 5.0f, 10.0f, 10.0f, 2.2f);
-    g.drawEllipse(pivot.x - 2.3f, pivot.y - 2.3f, 4.6f, 4.6f, 1.0f);
-    inkP(g, hub, 2.6f, 9.0f, 0.3f);
+    g.fillPath(hub.capRing);
+    g.fillPath(hub.eye);
+    g.fillPath(hub.inkLine);
+}
+
+const VuView::HubPaths& VuView::hubPaths(juce::Point<float> pivot, float scale) const
+{
+    auto& h = hub;
+    if (h.valid && h.pivot == pivot && h.scale == scale)
+        return h;
+
+    // The very paths fillEllipse, drawLine, drawEllipse, crescent() and inkP() build.
+    auto ring = [](juce::Rectangle<float> area, float thickness)
+    {
+        juce::Path p;
+        p.addEllipse(area.expanded(thickness * 0.5f));
+        p.addEllipse(area.reduced(thickness * 0.5f));
+        p.setUsingNonZeroWinding(false);
+        return p;
+    };
+    auto band = [](const juce::Path& shape, float dx, float dy)
+    {
+        juce::Path p;
+        p.addRectangle(shape.getBounds().expanded(40.0f));
+        p.addPath(shape, juce::AffineTransform::translation(dx, dy));
+        p.setUsingNonZeroWinding(false);
+        return p;
+    };
+
+    h = HubPaths();
+    h.pivot = pivot;
+    h.scale = scale;
+    h.disc = circle(pivot, 14.0f);
+    h.top.addPieSegment(pivot.x - 14.0f, pivot.y - 14.0f, 28.0f, 28.0f, -kPi / 2.0f, kPi / 2.0f, 0.0f);
+    h.shade = band(h.disc, -3.0f, -3.0f);
+    h.shine = band(h.disc, 2.5f, 2.5f);
+    h.bar.addLineSegment(juce::Line<float>(pivot.x - 14.0f, pivot.y, pivot.x + 14.0f, pivot.y), 3.0f);
+    h.cap.addEllipse(pivot.x - 5.0f, pivot.y - 5.0f, 10.0f, 10.0f);
+    h.capRing = ring({pivot.x - 5.0f, pivot.y - 5.0f, 10.0f, 10.0f}, 2.2f);
+    h.eye = ring({pivot.x - 2.3f, pivot.y - 2.3f, 4.6f, 4.6f}, 1.0f);
+    softStroke(2.6f).createStrokedPath(h.inkLine, wobble(h.disc, 0.3f, 9.0f), {}, scale);
+    h.valid = true;
+    return h;
 }
 } // namespace cardui

@@ -43,8 +43,9 @@ public:
     // on, paints show the state taken here, so a partial repaint never meets a needle
     // that has moved since.
     void refresh();
-    // Whole pixels the needle and its shadow may touch at a position.
-    juce::Rectangle<int> needleArea(double position) const;
+    // Whole pixels a third of the needle (piece 0 from the pivot) and its shadow may
+    // touch at a position.
+    juce::Rectangle<int> needleArea(double position, int piece) const;
 
     void paintStatic(juce::Graphics& g, bool on, int mode) const;
     void paintLive(juce::Graphics& g) const;
@@ -90,6 +91,17 @@ public:
     std::uint64_t paints = 0; // how often paint() ran, for measuring the frame rate
 
 private:
+    // The hub's shapes, which stay put while the needle moves.
+    struct HubPaths
+    {
+        bool valid = false;
+        juce::Point<float> pivot;
+        float scale = 0.0f; // the ink line is flattened for it
+        juce::Path disc, top, shade, shine, bar, cap, capRing, eye, inkLine;
+    };
+    const HubPaths& hubPaths(juce::Point<float> pivot, float scale) const;
+
+    mutable HubPaths hub;
     bool held = false; // refresh() has taken the feed's state
     double heldNeedle = 0.0;
     bool heldOn = true;
