@@ -9,7 +9,6 @@ namespace
 constexpr float kGlide = 0.12f; // per 60 Hz tick: a time constant of about 0.13 s
 constexpr int kTextPollTicks = 4;
 constexpr float kHeaderTolerance = 0.04f; // dB the figure may drift before a repaint
-const juce::Rectangle<int> kHeaderArea(14, 12, 412, 48);
 const juce::Rectangle<int> kRibbonArea(50, 307, 340, 21);
 } // namespace
 
@@ -95,7 +94,8 @@ void CardEditor::timerCallback()
     {
         paintedGr = shownGr;
         lastStat = stat;
-        surface.repaint(kHeaderArea);
+        // Only the figure and unit: where they are now and wherever they were painted.
+        surface.repaint(surface.statArea().getUnion(surface.takeStatPainted()));
     }
 
     const auto subtitle = surface.spec.subtitle ? surface.spec.subtitle() : juce::String();

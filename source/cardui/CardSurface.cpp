@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace cardui
 {
@@ -348,6 +349,28 @@ void CardSurface::paintHeader(juce::Graphics& g)
     drawEnergy(g, {406.0f, 42.0f}, 14.0f, spec.energy);
 }
 
+juce::Rectangle<int> CardSurface::statArea() const
+{
+    const auto [figure, unit] = headerStat();
+    return statArea(figure, unit);
+}
+
+juce::Rectangle<int> CardSurface::statArea(const juce::String& figure, const juce::String& unit) const
+{
+    const float f = compat::stringWidth(gill(32.0f, "Bold"), figure);
+    const float u = juce::jmax(compat::stringWidth(gill(12.5f, "Bold"), unit) + 2.0f, 27.0f);
+    // Both text boxes, with room for glyphs that overhang their advance.
+    return juce::Rectangle<float>(276.0f, 24.0f, 110.0f, 36.0f)
+        .getUnion({386.0f - f - 3.0f - u, 37.0f, u, 16.0f})
+        .expanded(4.0f)
+        .getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> CardSurface::takeStatPainted() noexcept
+{
+    return std::exchange(statPainted, {});
+}
+
 void CardSurface::paintStat(juce::Graphics& g)
 {
     const auto& t = spec.theme;
@@ -363,6 +386,9 @@ void CardSurface::paintStat(juce::Graphics& g)
     g.setFont(unitFont);
     g.drawText(unit, juce::Rectangle<float>(386.0f - f - 3.0f - u, 37.0f, u, 16.0f), juce::Justification::bottomRight,
                false);
+
+    const auto area = statArea(figure, unit);
+    statPainted = statPainted.isEmpty() ? area : statPainted.getUnion(area);
 }
 
 void CardSurface::paintFoil(juce::Graphics& g, juce::Rectangle<float> area)

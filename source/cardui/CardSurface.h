@@ -43,6 +43,10 @@ public:
     juce::Component& meterComponent() noexcept;
     // Header figure and unit, as painted.
     std::pair<juce::String, juce::String> headerStat() const;
+    // Where the header figure and unit now fall, in card units.
+    juce::Rectangle<int> statArea() const;
+    // Everywhere they were painted since the last call.
+    juce::Rectangle<int> takeStatPainted() noexcept;
     // Light point of the foil and glare.
     juce::Point<float> lightPoint() const noexcept;
 
@@ -87,10 +91,12 @@ private:
     void paintTrim(juce::Graphics& g);
     void paintHeader(juce::Graphics& g);
     void paintStat(juce::Graphics& g);
+    juce::Rectangle<int> statArea(const juce::String& figure, const juce::String& unit) const;
     void paintFoil(juce::Graphics& g, juce::Rectangle<float> area);
 
     juce::Image background;
     BackgroundKey painted;
+    juce::Rectangle<int> statPainted;
     juce::Image glare;
     float glareScale = 0.0f;
     juce::Point<float> glareLight;
