@@ -24,13 +24,15 @@ polynomial in t = d - centre):
 
 A second, coarse table of sixteen slots serves the AVX-512 path, where a row is picked
 from registers instead of memory (degree 10: 11 coefficients and the centre per row,
-stored coefficient by coefficient). Its attack rows are cut where the top two mantissa
+stored coefficient by coefficient). Its attack rows hold G = H / (1 + d) = 1 / (1 + d c),
+the factor on R as in the release rows, so that every step is R' = R * G and no step
+needs 1/p. Its attack rows are cut where the top two mantissa
 bits of x = d + 1/2 change, and each sits in the slot given by the low four bits of
 v = (bits of x) >> 50, so that the slot is one shift away from d:
     8 .. 15, 0 .. 4   attack, x in [2^e (1 + m/4), 2^e (1 + (m + 1)/4)), v = 4 (e + 1023) + m
                       from 4088 (x = 1/2, d = 0) to 4100: d from 0 to 4.5
     5, 6              release, d in [-1, -1/2) and [-1/2, 0]
-    7                 H = 1, unused
+    7                 G = 1, unused
 Peaks further above the envelope use the fine table. The coarse fit is held to
 FAST_TOLERANCE, looser than the fine one: near d = 0 the attack carries a d^4.39 term
 that a wide segment fits less closely.
@@ -135,9 +137,13 @@ def steps(base_rate):
 
 def fast_table(base_rate):
     release, attack, _ = steps(base_rate)
+
+    def factor(d):
+        return attack(d) / (1 + d)
+
     slots = [None] * 16
     for k, (a, b) in enumerate(zip(FAST_EDGES, FAST_EDGES[1:])):
-        slots[(4088 + k) % 16] = row(attack, a, b, FAST_DEGREE, FAST_TOLERANCE)
+        slots[(4088 + k) % 16] = row(factor, a, b, FAST_DEGREE, FAST_TOLERANCE)
     slots[5] = row(release, D(-1), D("-0.5"), FAST_DEGREE, FAST_TOLERANCE)
     slots[6] = row(release, D("-0.5"), D(0), FAST_DEGREE, FAST_TOLERANCE)
     slots[7] = [D(0), D(1)] + [D(0)] * FAST_DEGREE
