@@ -103,11 +103,12 @@ struct WStages
     int bandCount;
 };
 // The stages' state: reductions g (dB), z = exp(-U g / 20) / (T fs) for the set in use,
-// and the samples since the reset (a count of 0 computes z afresh).
+// r = 1 - e^-z, and the samples since the reset (a count of 0 computes z and r afresh).
 struct WStageState
 {
     double g[3];
     double z[3];
+    double r[3];
     int set;
     uint64_t count;
 };

@@ -363,7 +363,10 @@ void Processor::processChunk(double* const* channels, int nc, int i0, int len) n
         const int set = stageState.set;
         std::copy(grStage, grStage + 3, stageState.g);
         for (int j = 0; j < 3; ++j)
+        {
             stageState.z[j] = std::exp(-stages.exponent[set] * grStage[j] * 0.05) * stages.invTauFs[set][j];
+            stageState.r[j] = -std::expm1(-stageState.z[j]);
+        }
     }
 
     // Linked detection: the loudest channel's side chain drives one gain.
