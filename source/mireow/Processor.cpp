@@ -83,7 +83,7 @@ void Processor::prepare(double sampleRate, int numChannels, int latency)
         }
 
     designFixed();
-    for (auto* v : {&gainA, &thrA, &limA, &mixA, &powA, &levA, &overA, &grA, &gA, &bandA, &dryA, &wetA, &discard})
+    for (auto* v : {&gainA, &thrA, &limA, &mixA, &powA, &levA, &overA, &grA, &gA, &bandA, &dryA, &wetA})
         v->assign(static_cast<size_t>(kChunk), 0.0);
     for (int c = 0; c < kMaxChannels; ++c)
     {
@@ -96,6 +96,8 @@ void Processor::prepare(double sampleRate, int numChannels, int latency)
         invTfs[1][j] = 1.0 / (limit.releaseTau[j] * fs);
     }
     lastMix = -1.0;
+    heldFilled = false;
+    mixFilled = false;
     scratch.assign(static_cast<size_t>(d + kChunk), 0.0);
     stages.knees = kOK;
     stages.compCurve = coef + slot::kCompCurve;
@@ -297,7 +299,7 @@ void Processor::DelayLine::pushBlock(const double* in, double* out, int n, doubl
 {
     if (delay == 0)
     {
-        if (out != in)
+        if (out != nullptr && out != in)
             std::copy(in, in + n, out);
         return;
     }
@@ -306,10 +308,37 @@ void Processor::DelayLine::pushBlock(const double* in, double* out, int n, doubl
     const int size = delay + 1;
     const int oldest = pos + 1 == size ? 0 : pos + 1;
     const int first = std::min(size - oldest, delay);
-    std::copy(buf.data() + oldest, buf.data() + oldest + first, scratch);
-    std::copy(buf.data(), buf.data() + (delay - first), scratch + first);
+    const double* held0 = buf.data() + oldest;
+    const double* held1 = buf.data();
+    if (n >= delay)
+    {
+        const int rest = n - delay;
+        if (out == in)
+        {
+            std::copy(in + rest, in + n, scratch);
+            std::copy_backward(in, in + rest, out + n);
+            std::copy(held0, held0 + first, out);
+            std::copy(held1, held1 + (delay - first), out + first);
+            std::copy(scratch, scratch + delay, buf.data() + 1);
+        }
+        else
+        {
+            if (out != nullptr)
+            {
+                std::copy(held0, held0 + first, out);
+                std::copy(held1, held1 + (delay - first), out + first);
+                std::copy(in, in + rest, out + delay);
+            }
+            std::copy(in + rest, in + n, buf.data() + 1);
+        }
+        pos = 0;
+        return;
+    }
+    std::copy(held0, held0 + first, scratch);
+    std::copy(held1, held1 + (delay - first), scratch + first);
     std::copy(in, in + n, scratch + delay);
-    std::copy(scratch, scratch + n, out);
+    if (out != nullptr)
+        std::copy(scratch, scratch + n, out);
     std::copy(scratch + n, scratch + n + delay, buf.data() + 1);
     pos = 0;
 }
@@ -320,13 +349,21 @@ void Processor::controls(int len) noexcept
                        mixSm.remaining == 0 && powerSm.remaining == 0;
     if (still)
     {
-        std::fill_n(gainA.begin(), len, gainSm.current);
-        std::fill_n(thrA.begin(), len, thrSm.current);
-        std::fill_n(limA.begin(), len, limitSm.current);
-        std::fill_n(mixA.begin(), len, mixSm.current);
-        std::fill_n(powA.begin(), len, powerSm.current);
+        // Whole chunks of the held values, written again only when they change.
+        const double now[5] = {gainSm.current, thrSm.current, limitSm.current, mixSm.current, powerSm.current};
+        if (!heldFilled || !std::equal(now, now + 5, heldValues))
+        {
+            std::fill(gainA.begin(), gainA.end(), now[0]);
+            std::fill(thrA.begin(), thrA.end(), now[1]);
+            std::fill(limA.begin(), limA.end(), now[2]);
+            std::fill(mixA.begin(), mixA.end(), now[3]);
+            std::fill(powA.begin(), powA.end(), now[4]);
+            std::copy(now, now + 5, heldValues);
+            heldFilled = true;
+        }
         return;
     }
+    heldFilled = false;
     for (int i = 0; i < len; ++i)
     {
         gainSm.tick();
@@ -428,11 +465,18 @@ void Processor::processChunk(double* const* channels, int nc, int i0, int len) n
             lastMix = mixA[0];
             mixGains(lastMix, lastDry, lastWet);
         }
-        std::fill_n(dryA.begin(), len, lastDry);
-        std::fill_n(wetA.begin(), len, lastWet);
+        if (!mixFilled || filledDry != lastDry || filledWet != lastWet)
+        {
+            std::fill(dryA.begin(), dryA.end(), lastDry);
+            std::fill(wetA.begin(), wetA.end(), lastWet);
+            filledDry = lastDry;
+            filledWet = lastWet;
+            mixFilled = true;
+        }
     }
     else
     {
+        mixFilled = false;
         for (int i = 0; i < len; ++i)
         {
             const auto u = static_cast<size_t>(i);
@@ -466,7 +510,7 @@ void Processor::lines(int c, double* x, double* o, int len) noexcept
     }
     else
     {
-        dryLine[c].pushBlock(x, discard.data(), len, sc);
+        dryLine[c].pushBlock(x, nullptr, len, sc); // only its state: the output is not heard
         wetLine[c].pushBlock(o, x, len, sc);
     }
 }

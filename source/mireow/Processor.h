@@ -59,7 +59,8 @@ private:
         int delay = 0;
 
         double push(double x) noexcept;
-        // push() for n samples (in and out may be the same array); scratch holds delay + n.
+        // push() for n samples (in and out may be the same array; out null: the state
+        // alone); scratch holds delay + n.
         void pushBlock(const double* in, double* out, int n, double* scratch) noexcept;
         void clear() noexcept;
     };
@@ -108,9 +109,13 @@ private:
 
     // Chunk scratch, sized by prepare.
     static constexpr int kChunk = 256;
-    std::vector<double> gainA, thrA, limA, mixA, powA, levA, overA, grA, gA, bandA, dryA, wetA, discard;
+    std::vector<double> gainA, thrA, limA, mixA, powA, levA, overA, grA, gA, bandA, dryA, wetA;
     std::vector<double> hBuf[kMaxChannels], zBuf[kMaxChannels];
     double lastMix = -1.0, lastDry = 1.0, lastWet = 0.0;
+    // The chunk arrays already hold these values throughout.
+    bool heldFilled = false, mixFilled = false;
+    double heldValues[5] = {};
+    double filledDry = 0.0, filledWet = 0.0;
     double invTfs[2][3] = {}; // 1 / (release time constant * fs), compress and limit
     mireo::kern::WStages stages{};
     mireo::kern::WStageState stageState{};
