@@ -19,7 +19,6 @@ constexpr float kSignAngle = 0.960304811f; // the signs sit 0.14 rad beyond the 
 const juce::Colour kRed(0xffe2352b);
 // How far from the pivot the hub may paint: its radius, ink line, wobble and a margin.
 constexpr float kHubReach = 20.0f;
-constexpr int kNeedlePieces = 3;
 
 bool darkFace(Energy e)
 {
@@ -98,23 +97,20 @@ void VuView::refresh()
     if (needle == heldNeedle)
         return;
 
-    // Piece by piece along the needle, so a slanted needle does not drag in the whole
-    // box between its pivot and its tip.
-    for (int piece = 0; piece < kNeedlePieces; ++piece)
-        repaint(needleArea(heldNeedle, piece).getUnion(needleArea(needle, piece)));
+    const auto area = needleArea(heldNeedle).getUnion(needleArea(needle));
     heldNeedle = needle;
+    repaint(area);
 }
 
-juce::Rectangle<int> VuView::needleArea(double position, int piece) const
+juce::Rectangle<int> VuView::needleArea(double position) const
 {
     const auto geo = makeGeo(getLocalBounds().toFloat());
-    const float length = geo.radius + 11.0f;
-    const float angle = needleAngle(position);
-    const auto from = polar(geo.pivot, length * (float) piece / (float) kNeedlePieces, angle);
-    const auto to = polar(geo.pivot, length * (float) (piece + 1) / (float) kNeedlePieces, angle);
+    const auto tip = polar(geo.pivot, geo.radius + 11.0f, needleAngle(position));
     // Half the stroke, the shadow's offset, and a pixel of antialiasing to spare.
-    const auto part = juce::Rectangle<float>(from, to).expanded(2.4f + 2.0f);
-    return part.getUnion(part.translated(3.5f, 2.5f)).getSmallestIntegerContainer().getIntersection(getLocalBounds());
+    const auto needle = juce::Rectangle<float>(geo.pivot, tip).expanded(2.4f + 2.0f);
+    return needle.getUnion(needle.translated(3.5f, 2.5f))
+        .getSmallestIntegerContainer()
+        .getIntersection(getLocalBounds());
 }
 
 void VuView::paint(juce::Graphics& g)

@@ -43,9 +43,8 @@ public:
     // on, paints show the state taken here, so a partial repaint never meets a needle
     // that has moved since.
     void refresh();
-    // Whole pixels a third of the needle (piece 0 from the pivot) and its shadow may
-    // touch at a position.
-    juce::Rectangle<int> needleArea(double position, int piece) const;
+    // Whole pixels the needle and its shadow may touch at a position.
+    juce::Rectangle<int> needleArea(double position) const;
 
     void paintStatic(juce::Graphics& g, bool on, int mode) const;
     void paintLive(juce::Graphics& g) const;
