@@ -22,9 +22,12 @@ const juce::Point<float> kRestingLight(123.2f, 110.52f);
 // Holds the header figure and unit, painted over the cached background.
 const juce::Rectangle<int> kStatBand(0, 0, 440, 62);
 
+// Quarter steps (0.75, 1, 1.5, 2 ...) render the same into a layer as directly; at
+// other scales some fills land differently, so the card is painted directly there.
 bool cacheableScale(float scale)
 {
-    return std::isfinite(scale) && scale > 0.0f && scale <= 16.0f;
+    const float quarters = scale * 4.0f;
+    return std::isfinite(scale) && scale > 0.0f && scale <= 16.0f && quarters == std::round(quarters);
 }
 
 // A card-sized layer drawn at the device scale from the origin, so that blitting it back
