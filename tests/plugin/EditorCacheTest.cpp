@@ -1,0 +1,392 @@
+// The card's cached layers and partial repaints against painting everything afresh:
+// whatever changes, the pixels must be the ones a full, uncached paint gives.
+#include "CardTestSupport.h"
+#include "VuTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <dlfcn.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+using cardui::CardEditor;
+using cardui::VuView;
+
+namespace
+{
+// Largest channel difference between two images of one size, alpha included.
+int largestDifference(const juce::Image& a, const juce::Image& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+            worst = std::max({worst, std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                              std::abs(p.getBlue() - q.getBlue()), std::abs(p.getAlpha() - q.getAlpha())});
+        }
+    return worst;
+}
+
+juce::Image shot(juce::Component& c, float scale)
+{
+    return c.createComponentSnapshot(c.getLocalBounds(), true, scale);
+}
+
+// Two product editors on one processor: one paints through its caches, the other
+// draws everything on every paint.
+struct Pair
+{
+    MireoProcessor processor;
+    std::unique_ptr<CardEditor> cached, direct;
+
+    Pair()
+    {
+        processor.prepareToPlay(48000.0, 512);
+        cached = cardtest::productEditor(processor);
+        direct = cardtest::productEditor(processor);
+        direct->getSurface().cacheLayers = false;
+    }
+
+    void both(const std::function<void(CardEditor&)>& change)
+    {
+        change(*cached);
+        change(*direct);
+    }
+};
+
+TEST(CardCache, CachedPaintsMatchFreshOnesThroughEveryChange)
+{
+    Pair p;
+    auto& feed = p.processor.getFeed();
+    feed.grDb.store(-6.3f);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"nothing", [] {}},
+        {"header figure",
+         [&]
+         {
+             p.both(
+                 [](CardEditor& e)
+                 {
+                     for (int i = 0; i < 8; ++i)
+                         e.timerCallback();
+                 });
+         }},
+        {"model, so the ribbon's text", [&] { cardtest::setParam(p.processor, "model", 1.0f); }},
+        {"values of the rows and slots",
+         [&]
+         {
+             cardtest::setParam(p.processor, "peak", 0.83f);
+             cardtest::setParam(p.processor, "mode", 1.0f);
+             cardtest::setParam(p.processor, "bypass", 1.0f);
+             cardtest::pump(20);
+         }},
+        {"pointer light",
+         [&]
+         {
+             p.both(
+                 [](CardEditor& e)
+                 {
+                     e.getSurface().hovering = true;
+                     e.getSurface().hoverPos = {300.0f, 420.0f};
+                 });
+         }},
+        {"light moved", [&] { p.both(
+                                  [](CardEditor& e) {
+                                      e.getSurface().hoverPos = {40.0f, 590.0f};
+                                  }); }},
+        {"pointer gone", [&] { p.both([](CardEditor& e) { e.getSurface().hovering = false; }); }},
+        {"card texts", [&] { p.both([](CardEditor& e) { e.getSurface().spec.flavour = "A different story."; }); }},
+        {"energy", [&] { p.both([](CardEditor& e) { e.getSurface().spec.energy = cardui::Energy::fire; }); }},
+    };
+
+    for (const auto& step : steps)
+    {
+        // Fill the caches at both scales first, so a stale one would show.
+        for (float scale : {1.0f, 2.0f})
+            shot(p.cached->getSurface(), scale);
+        step.change();
+        for (float scale : {1.0f, 2.0f})
+            EXPECT_TRUE(cardtest::samePixels(shot(p.cached->getSurface(), scale), shot(p.direct->getSurface(), scale)))
+                << step.what << " at " << scale << "x";
+    }
+}
+
+TEST(CardCache, ResizedEditorsMatchFreshOnes)
+{
+    Pair p;
+    // Widths for 1, 0.75, 1.25, 1.75, 2 and about 1.14 units per pixel; at 1.5x also 1.125,
+    // 1.875, 2.625 and 3, which the surface paints directly.
+    for (int width : {440, 330, 550, 770, 880, 500, 440})
+    {
+        shot(*p.cached, 1.0f);
+        p.both(
+            [width](CardEditor& e) {
+                e.getConstrainer()->setBoundsForComponent(&e, {0, 0, width, 614}, false, false, false, true);
+            });
+        ASSERT_EQ(p.cached->getWidth(), width);
+        for (float scale : {1.0f, 1.5f, 2.0f})
+        {
+            const auto a = shot(*p.cached, scale), b = shot(*p.direct, scale);
+            EXPECT_TRUE(cardtest::samePixels(a, b)) << width << " wide at " << scale << "x";
+        }
+    }
+}
+
+TEST(CardCache, BackgroundAndGlareAreReusedUntilWhatTheyShowChanges)
+{
+    MireoProcessor processor;
+    auto editor = cardtest::productEditor(processor);
+    auto& s = editor->getSurface();
+
+    shot(s, 1.0f);
+    const auto background = s.backgroundImage();
+    const auto glare = s.glareImage();
+    ASSERT_TRUE(background.isValid());
+    ASSERT_TRUE(glare.isValid());
+    EXPECT_EQ(background.getWidth(), 440);
+    EXPECT_EQ(background.getHeight(), 614);
+
+    // The header figure is drawn over the background, not into it.
+    s.spec.stat = [] { return std::pair<juce::String, juce::String>("-9.9", "GR"); };
+    shot(s, 1.0f);
+    EXPECT_EQ(s.backgroundImage().getPixelData(), background.getPixelData());
+    EXPECT_EQ(s.glareImage().getPixelData(), glare.getPixelData());
+
+    cardtest::setParam(processor, "model", 1.0f); // the ribbon's text
+    shot(s, 1.0f);
+    EXPECT_NE(s.backgroundImage().getPixelData(), background.getPixelData());
+    EXPECT_EQ(s.glareImage().getPixelData(), glare.getPixelData());
+
+    const auto withW = s.backgroundImage();
+    s.hovering = true;
+    s.hoverPos = {200.0f, 200.0f};
+    shot(s, 1.0f);
+    EXPECT_NE(s.backgroundImage().getPixelData(), withW.getPixelData());
+    EXPECT_NE(s.glareImage().getPixelData(), glare.getPixelData());
+
+    shot(s, 2.0f);
+    EXPECT_EQ(s.backgroundImage().getWidth(), 880);
+    EXPECT_EQ(s.glareImage().getHeight(), 1228);
+}
+
+TEST(CardHeader, StatAreaHoldsEveryPixelTheFigureChanges)
+{
+    MireoProcessor processor;
+    auto editor = cardtest::productEditor(processor);
+    auto& s = editor->getSurface();
+    s.cacheLayers = false;
+
+    const std::pair<const char*, const char*> cases[][2] = {
+        {{"0.0", "GR"}, {"12.5", "GR"}},
+        {{"3.1", "GR"}, {"3.2", "GR"}},
+        {{"7", "HP"}, {"1234.5", "dB"}},
+        {{"888.8", "WIDE UNIT"}, {"", ""}},
+    };
+    for (const auto& c : cases)
+    {
+        juce::Rectangle<int> areas;
+        std::vector<juce::Image> shots;
+        for (const auto& [figure, unit] : c)
+        {
+            s.spec.stat = [figure = juce::String(figure), unit = juce::String(unit)]
+            { return std::make_pair(figure, unit); };
+            const auto area = s.statArea();
+            areas = areas.isEmpty() ? area : areas.getUnion(area);
+            s.takeStatPainted();
+            shots.push_back(shot(s, 1.0f));
+            // What the paint reports having covered is where the texts are.
+            EXPECT_EQ(s.takeStatPainted(), area) << figure;
+            EXPECT_TRUE(s.takeStatPainted().isEmpty());
+        }
+        const auto diff = vutest::differences(shots[0], shots[1]);
+        EXPECT_FALSE(diff.empty()) << c[0].first;
+        for (const auto& px : diff)
+            ASSERT_TRUE(areas.contains(px)) << c[0].first << " to " << c[1].first << " at " << px.x << "," << px.y;
+    }
+}
+
+// The meter's needle-only repaint: painting just the area refresh() marks, over the
+// previous frame, gives the pixels of a full paint at the new position.
+struct MeterFrames
+{
+    VuView view;
+    float needle = 0.0f;
+
+    explicit MeterFrames(cardui::Energy energy)
+    {
+        vutest::setUp(view, energy);
+        view.getNeedle = [this] { return needle; };
+    }
+
+    juce::RectangleList<int> sweep(float from, float to) const
+    {
+        return juce::RectangleList<int>(view.needleArea(from).getUnion(view.needleArea(to)));
+    }
+
+    // The window's card behind the meter is opaque; any opaque colour stands in for it.
+    void paintOver(juce::Image& image, float scale, const juce::RectangleList<int>* clip)
+    {
+        juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale(scale));
+        if (clip != nullptr)
+            g.reduceClipRegion(*clip);
+        g.fillAll(juce::Colour(0xff6a5d3b));
+        view.paint(g);
+    }
+
+    juce::Image full(float scale)
+    {
+        juce::Image image(juce::Image::ARGB, juce::roundToInt(388.0f * scale), juce::roundToInt(238.0f * scale), true);
+        paintOver(image, scale, nullptr);
+        return image;
+    }
+};
+
+TEST(MeterRepaint, NeedleSweepRepaintsExactlyWhatAFullPaintChanges)
+{
+    const std::pair<float, float> moves[] = {{0.70796f, 0.71f}, {0.0f, 1.0f}, {1.0f, 0.02f},
+                                             {0.3f, 0.31f},     {0.5f, 0.5f}, {0.95f, 0.6f}};
+    for (auto energy : {cardui::Energy::steel, cardui::Energy::storm})
+        for (float scale : {1.0f, 2.0f})
+            for (const auto& [from, to] : moves)
+            {
+                MeterFrames m(energy);
+                m.needle = from;
+                m.view.refresh();
+                auto frame = m.full(scale);
+
+                m.needle = to;
+                m.view.refresh();
+                const auto expected = m.full(scale);
+                const auto sweep = m.sweep(from, to);
+                for (const auto& px : vutest::differences(frame, expected))
+                    ASSERT_TRUE(sweep.containsPoint(
+                        {(int) std::floor((float) px.x / scale), (int) std::floor((float) px.y / scale)}))
+                        << from << " to " << to << " at " << scale << "x: " << px.x << "," << px.y;
+
+                m.paintOver(frame, scale, &sweep);
+                // Where the repaint's edge cuts through the hub, the renderer clamps the
+                // crescents' outlines to it and a few pixels round a level or two apart.
+                EXPECT_LE(largestDifference(frame, expected), 2) << from << " to " << to << " at " << scale << "x";
+            }
+}
+
+TEST(MeterRepaint, PaintsShowTheStateTheLastRefreshTook)
+{
+    MeterFrames m(cardui::Energy::steel);
+    m.needle = 0.2f;
+    const auto undriven = m.full(1.0f); // without refresh() the feed is read as it paints
+    m.needle = 0.9f;
+    EXPECT_FALSE(vutest::identical(undriven, m.full(1.0f)));
+
+    m.needle = 0.2f;
+    m.view.refresh();
+    m.needle = 0.9f; // moved after the frame's tick: this frame still shows 0.2
+    EXPECT_TRUE(vutest::identical(undriven, m.full(1.0f)));
+    m.view.refresh();
+    EXPECT_FALSE(vutest::identical(undriven, m.full(1.0f)));
+}
+
+// Reads a screen rectangle back through a connection of our own.
+class ScreenGrab
+{
+public:
+    ScreenGrab() : lib(dlopen("libX11.so.6", RTLD_LAZY))
+    {
+        if (lib == nullptr)
+            return;
+        open = reinterpret_cast<void* (*) (const char*)>(dlsym(lib, "XOpenDisplay"));
+        close = reinterpret_cast<int (*)(void*)>(dlsym(lib, "XCloseDisplay"));
+        root = reinterpret_cast<unsigned long (*)(void*)>(dlsym(lib, "XDefaultRootWindow"));
+        getImage = reinterpret_cast<void* (*) (void*, unsigned long, int, int, unsigned, unsigned, unsigned long, int)>(
+            dlsym(lib, "XGetImage"));
+        getPixel = reinterpret_cast<unsigned long (*)(void*, int, int)>(dlsym(lib, "XGetPixel"));
+        destroy = reinterpret_cast<int (*)(void*)>(dlsym(lib, "XDestroyImage"));
+        if (open && close && root && getImage && getPixel && destroy)
+            display = open(nullptr);
+    }
+
+    ~ScreenGrab()
+    {
+        if (display != nullptr)
+            close(display);
+        if (lib != nullptr)
+            dlclose(lib);
+    }
+
+    bool ok() const { return display != nullptr; }
+
+    juce::Image grab(juce::Rectangle<int> area)
+    {
+        constexpr int zPixmap = 2;
+        juce::Image out(juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        auto* image = getImage(display, root(display), area.getX(), area.getY(), (unsigned) area.getWidth(),
+                               (unsigned) area.getHeight(), ~0ul, zPixmap);
+        if (image == nullptr)
+            return {};
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                out.setPixelAt(x, y, juce::Colour(0xff000000 | ((juce::uint32) getPixel(image, x, y) & 0xffffff)));
+        destroy(image);
+        return out;
+    }
+
+private:
+    void* lib = nullptr;
+    void* display = nullptr;
+    void* (*open)(const char*) = nullptr;
+    int (*close)(void*) = nullptr;
+    unsigned long (*root)(void*) = nullptr;
+    void* (*getImage)(void*, unsigned long, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+    unsigned long (*getPixel)(void*, int, int) = nullptr;
+    int (*destroy)(void*) = nullptr;
+};
+
+TEST(MeterRepaint, WindowAfterAMovingNeedleShowsWhatAFullPaintShows)
+{
+    MireoProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    auto& feed = processor.getFeed();
+    feed.on.store(true);
+    feed.mode.store(2);
+    feed.needle.store(0.1f);
+    feed.grDb.store(-2.0f);
+    auto editor = cardtest::productEditor(processor);
+    cardtest::Window window(*editor);
+    ScreenGrab screen;
+    ASSERT_TRUE(screen.ok());
+
+    // The needle sweeps across the scale, the header figure glides, frame by frame.
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        feed.needle.store(0.1f + 0.9f * std::abs(std::sin(0.17f * (float) frame)));
+        feed.grDb.store(-0.4f * (float) frame);
+        cardtest::pump(17);
+    }
+    // The figure settles on the last reading, -15.6, and the last frames reach the screen.
+    cardtest::pump(1500);
+
+    const auto onScreen = screen.grab(editor->getScreenBounds());
+    // A copy of the editor painted at once, without caches, with the same header figure.
+    auto direct = cardtest::productEditor(processor);
+    direct->getSurface().cacheLayers = false;
+    const float gr = editor->getShownGr();
+    direct->getSurface().statSource = [gr] { return gr; };
+    const auto fresh = direct->createComponentSnapshot(direct->getLocalBounds(), true, 1.0f);
+    ASSERT_TRUE(onScreen.isValid());
+    ASSERT_EQ(onScreen.getBounds(), fresh.getBounds());
+    // Gradients drawn at another offset within the window may round a level apart; a
+    // stale needle or figure would differ by far more.
+    EXPECT_LE(largestDifference(onScreen, fresh), 2);
+}
+} // namespace
