@@ -215,7 +215,14 @@ void CardSurface::paint(juce::Graphics& g)
                                  });
         painted = std::move(key);
     }
-    blitLayer(g, background, scale);
+    {
+        juce::Graphics::ScopedSaveState saved(g);
+        // The meter's box covers its middle with opaque paint; no need to blit under it.
+        if (art == nullptr && meter.isVisible() && !meter.getBounds().isEmpty())
+            for (const auto& r : meter.opaqueArea())
+                g.excludeClipRegion(r + meter.getPosition());
+        blitLayer(g, background, scale);
+    }
 
     // Nothing the background draws reaches the figure, so it may come last.
     if (g.clipRegionIntersects(kStatBand))

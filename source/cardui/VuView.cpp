@@ -113,6 +113,21 @@ juce::Rectangle<int> VuView::needleArea(double position) const
         .getIntersection(getLocalBounds());
 }
 
+std::array<juce::Rectangle<int>, 2> VuView::opaqueArea() const
+{
+    // The box is a rounded rectangle of radius 24: a cross of two rectangles lies wholly
+    // inside it; two units in from its edge stay clear of its antialiasing and of any
+    // resampling of the face.
+    const auto box = makeGeo(getLocalBounds().toFloat()).panel.reduced(2.0f);
+    auto inside = [](juce::Rectangle<float> r)
+    {
+        return juce::Rectangle<int>::leftTopRightBottom((int) std::ceil(r.getX()), (int) std::ceil(r.getY()),
+                                                        (int) std::floor(r.getRight()),
+                                                        (int) std::floor(r.getBottom()));
+    };
+    return {inside(box.reduced(24.0f, 0.0f)), inside(box.reduced(0.0f, 24.0f))};
+}
+
 void VuView::paint(juce::Graphics& g)
 {
     ++paints;
@@ -144,7 +159,19 @@ void VuView::paint(juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState state(g);
         g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
-        g.drawImageTransformed(face, juce::AffineTransform::scale(w / (float) iw, h / (float) ih));
+        // At one or two pixels per unit the face lands pixel for pixel, so only the part
+        // under the clip needs blitting; elsewhere it is resampled whole.
+        const auto clip = g.getClipBounds();
+        if ((s == 1.0f || s == 2.0f) && !clip.contains(getLocalBounds()))
+        {
+            const auto part = (clip.expanded(1) * (int) s).getIntersection(face.getBounds());
+            if (!part.isEmpty())
+                g.drawImageTransformed(face.getClippedImage(part),
+                                       juce::AffineTransform::translation((float) part.getX(), (float) part.getY())
+                                           .scaled(w / (float) iw, h / (float) ih));
+        }
+        else
+            g.drawImageTransformed(face, juce::AffineTransform::scale(w / (float) iw, h / (float) ih));
     }
 
     paintLive(g, held ? heldNeedle : (getNeedle ? getNeedle() : 0.0));

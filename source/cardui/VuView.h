@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -45,6 +46,10 @@ public:
     void refresh();
     // Whole pixels the needle and its shadow may touch at a position.
     juce::Rectangle<int> needleArea(double position) const;
+
+    // Local rectangles the face always covers with opaque paint (the box), whatever the
+    // scale: whatever lies behind them never shows.
+    std::array<juce::Rectangle<int>, 2> opaqueArea() const;
 
     void paintStatic(juce::Graphics& g, bool on, int mode) const;
     void paintLive(juce::Graphics& g) const;

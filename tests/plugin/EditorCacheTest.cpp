@@ -281,6 +281,28 @@ TEST(MeterRepaint, NeedleSweepRepaintsExactlyWhatAFullPaintChanges)
             }
 }
 
+TEST(MeterRepaint, OpaqueAreaIsCoveredWhateverTheSceneScaleAndPower)
+{
+    // The card skips its background under this area, so nothing of it may show through.
+    for (int energy : {0, 1, 2, 5, 9})
+        for (float scale : {0.75f, 1.0f, 1.5f, 2.0f})
+            for (bool on : {true, false})
+            {
+                VuView view;
+                vutest::setUp(view, static_cast<cardui::Energy>(energy), 0.5f, 1, on);
+                const auto image = vutest::render(388, 238, scale, [&](juce::Graphics& g) { view.paint(g); });
+                for (const auto& r : view.opaqueArea())
+                {
+                    ASSERT_FALSE(r.isEmpty());
+                    const auto px = (r.toFloat() * scale).getSmallestIntegerContainer();
+                    for (int y = px.getY(); y < px.getBottom(); ++y)
+                        for (int x = px.getX(); x < px.getRight(); ++x)
+                            ASSERT_EQ(image.getPixelAt(x, y).getAlpha(), 255)
+                                << energy << " " << scale << "x " << on << " at " << x << "," << y;
+                }
+            }
+}
+
 TEST(MeterRepaint, PaintsShowTheStateTheLastRefreshTook)
 {
     MeterFrames m(cardui::Energy::steel);
