@@ -479,6 +479,46 @@ TEST(ModelWBypass, EngagingGivesSilenceThenDelayedInputAndReleasingResumesTheWet
     }
 }
 
+TEST(ModelWBypass, BlocksShorterAndLongerThanTheLatencyKeepTheLineInOrder)
+{
+    // In bypass both lines run in place on the host's buffer; blocks shorter than the
+    // delay, equal to it and longer must still give the input delayed by d, and the wet
+    // path must resume exactly where an unbypassed run is.
+    const int d = 87;
+    const Params on = params(0.7, 0.5, 0.6, 1.0);
+    Params bypassed = on;
+    bypassed.bypass = true;
+    const int sizes[] = {5, 40, 87, 1, 200, 86, 88, 13};
+    const int engage = 512, release = 2048, total = 3072;
+
+    Processor proc, reference;
+    proc.prepare(44100.0, 2, d);
+    reference.prepare(44100.0, 2, d);
+    const Buffer in = noise(2, total, 0.5, 11);
+    Buffer buf = in, ref = in;
+    processAll(reference, ref, on, 256);
+
+    int s = 0, k = 0;
+    while (s < total)
+    {
+        const int limit = s < engage ? engage : s < release ? release : total;
+        const int n = std::min(sizes[k++ % 8], limit - s);
+        processRange(proc, buf, s, n, s >= engage && s < release ? bypassed : on);
+        s += n;
+    }
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int i = 0; i < engage; ++i)
+            ASSERT_EQ(buf[c][i], ref[c][i]) << i;
+        for (int i = engage; i < engage + d; ++i)
+            ASSERT_EQ(buf[c][i], 0.0) << i;
+        for (int i = engage + d; i < release; ++i)
+            ASSERT_EQ(buf[c][i], in[c][i - d]) << i;
+        for (int i = release; i < total; ++i)
+            ASSERT_EQ(buf[c][i], ref[c][i]) << i;
+    }
+}
+
 TEST(ModelWChannels, ChannelsBeyondEightPassUntouched)
 {
     const int d = 10;
