@@ -38,6 +38,17 @@ CardEditor::~CardEditor()
 
 void CardEditor::paint(juce::Graphics& g)
 {
+    // An opaque card edge covers all but the rounded corners; fill only around it.
+    if (surface.spec.theme.edge.isOpaque() && surface.isVisible())
+    {
+        const auto card =
+            juce::Rectangle<float>(CardSurface::kWidth, CardSurface::kHeight).transformedBy(surface.getTransform());
+        const float corner = 19.0f * card.getWidth() / CardSurface::kWidth;
+        for (const auto& r : {card.reduced(corner, 1.0f), card.reduced(1.0f, corner)})
+            g.excludeClipRegion(juce::Rectangle<int>::leftTopRightBottom(
+                (int) std::ceil(r.getX()), (int) std::ceil(r.getY()), (int) std::floor(r.getRight()),
+                (int) std::floor(r.getBottom())));
+    }
     g.fillAll(juce::Colour(0xff1c1c1e));
 }
 

@@ -361,17 +361,21 @@ void CardSurface::paintHeader(juce::Graphics& g)
 
 juce::Rectangle<int> CardSurface::statArea() const
 {
-    const auto [figure, unit] = headerStat();
-    return statArea(figure, unit);
+    const auto stat = headerStat();
+    if (stat != statAreaFor)
+    {
+        statAreaFor = stat;
+        statAreaCached = statBox(compat::stringWidth(gill(32.0f, "Bold"), stat.first),
+                                 juce::jmax(compat::stringWidth(gill(12.5f, "Bold"), stat.second) + 2.0f, 27.0f));
+    }
+    return statAreaCached;
 }
 
-juce::Rectangle<int> CardSurface::statArea(const juce::String& figure, const juce::String& unit) const
+juce::Rectangle<int> CardSurface::statBox(float figureWidth, float unitWidth)
 {
-    const float f = compat::stringWidth(gill(32.0f, "Bold"), figure);
-    const float u = juce::jmax(compat::stringWidth(gill(12.5f, "Bold"), unit) + 2.0f, 27.0f);
     // Both text boxes, with room for glyphs that overhang their advance.
     return juce::Rectangle<float>(276.0f, 24.0f, 110.0f, 36.0f)
-        .getUnion({386.0f - f - 3.0f - u, 37.0f, u, 16.0f})
+        .getUnion({386.0f - figureWidth - 3.0f - unitWidth, 37.0f, unitWidth, 16.0f})
         .expanded(4.0f)
         .getSmallestIntegerContainer();
 }
@@ -397,7 +401,7 @@ void CardSurface::paintStat(juce::Graphics& g)
     g.drawText(unit, juce::Rectangle<float>(386.0f - f - 3.0f - u, 37.0f, u, 16.0f), juce::Justification::bottomRight,
                false);
 
-    const auto area = statArea(figure, unit);
+    const auto area = statBox(f, u);
     statPainted = statPainted.isEmpty() ? area : statPainted.getUnion(area);
 }
 

@@ -91,12 +91,14 @@ private:
     void paintTrim(juce::Graphics& g);
     void paintHeader(juce::Graphics& g);
     void paintStat(juce::Graphics& g);
-    juce::Rectangle<int> statArea(const juce::String& figure, const juce::String& unit) const;
+    static juce::Rectangle<int> statBox(float figureWidth, float unitWidth);
     void paintFoil(juce::Graphics& g, juce::Rectangle<float> area);
 
     juce::Image background;
     BackgroundKey painted;
     juce::Rectangle<int> statPainted;
+    mutable std::pair<juce::String, juce::String> statAreaFor;
+    mutable juce::Rectangle<int> statAreaCached;
     juce::Image glare;
     float glareScale = 0.0f;
     juce::Point<float> glareLight;
