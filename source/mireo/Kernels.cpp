@@ -154,4 +154,11 @@ void wDetect(const WSideChain& f, WScState& st, const WStages& w, WStageState& s
 {
     MIREO_DISPATCH(wDetect(f, st, w, ss, x, nc, n, thr, lambda, h, level, gr))
 }
+
+void wShapeOut(const WShape& s, const WOutput& f, WOutState& st, const double* const* x, const double* const* h,
+               const double* a, const double* g, double* const* z, int nc, const double* power, const double* dry,
+               const double* wet, int n) noexcept
+{
+    MIREO_DISPATCH(wShapeOut(s, f, st, x, h, a, g, z, nc, power, dry, wet, n))
+}
 } // namespace mireo::kern

@@ -161,4 +161,8 @@ struct WOutState
 // z[c] (the shaped signal) becomes x + power (dry x + wet v - x), v the filtered z.
 void wOutput(const WOutput& f, WOutState& st, const double* const* x, double* const* z, int nc, const double* power,
              const double* dry, const double* wet, int n) noexcept;
+// For one or two channels, wShape of each channel and then wOutput in one pass.
+void wShapeOut(const WShape& s, const WOutput& f, WOutState& st, const double* const* x, const double* const* h,
+               const double* a, const double* g, double* const* z, int nc, const double* power, const double* dry,
+               const double* wet, int n) noexcept;
 } // namespace mireo::kern

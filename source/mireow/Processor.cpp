@@ -492,9 +492,17 @@ void Processor::processChunk(double* const* channels, int nc, int i0, int len) n
 
     const mireo::kern::WShape shape{coef[slot::kBias], coef[slot::kEvenExp], coef[slot::kOddExp],
                                     coef[slot::kEvenWeight], coef[slot::kOddWeight]};
-    for (int c = 0; c < nc; ++c)
-        mireo::kern::wShape(shape, xs[c], hs[c], bandA.data(), gA.data(), len, zs[c]);
-    mireo::kern::wOutput(outK, outSt, xs, zs, nc, powA.data(), dryA.data(), wetA.data(), len);
+    if (nc >= 1 && nc <= 2)
+    {
+        mireo::kern::wShapeOut(shape, outK, outSt, xs, hs, bandA.data(), gA.data(), zs, nc, powA.data(), dryA.data(),
+                               wetA.data(), len);
+    }
+    else
+    {
+        for (int c = 0; c < nc; ++c)
+            mireo::kern::wShape(shape, xs[c], hs[c], bandA.data(), gA.data(), len, zs[c]);
+        mireo::kern::wOutput(outK, outSt, xs, zs, nc, powA.data(), dryA.data(), wetA.data(), len);
+    }
     for (int c = 0; c < nc; ++c)
         lines(c, channels[c] + i0, zs[c], len);
 }
