@@ -132,9 +132,9 @@ void wStages(const WStages& w, WStageState& st, const double* m, const double* l
     MIREO_DISPATCH(wStages(w, st, m, lambda, n, gr))
 }
 
-void wBand(const WStages& w, const double* gr, int n, double* band, double* g) noexcept
+void wBand(const WStages& w, const double* gr, const double* gain, int n, double* band, double* g) noexcept
 {
-    MIREO_DISPATCH(wBand(w, gr, n, band, g))
+    MIREO_DISPATCH(wBand(w, gr, gain, n, band, g))
 }
 
 void wSideChain(const WSideChain& f, WScState& st, const double* const* x, int nc, int n, double* level,

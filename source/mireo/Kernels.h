@@ -117,8 +117,8 @@ struct WStageState
 void wCurve(const WStages& w, const double* over, const double* lambda, int n, double* m) noexcept;
 // The three stages driven by the curve values m: the gain reduction after them into gr.
 void wStages(const WStages& w, WStageState& st, const double* m, const double* lambda, int n, double* gr) noexcept;
-// The high-band amount at each reduction and the gain 10^(-gr / 20).
-void wBand(const WStages& w, const double* gr, int n, double* band, double* g) noexcept;
+// The high-band amount at each reduction and the gain gain[i] 10^(-gr / 20).
+void wBand(const WStages& w, const double* gr, const double* gain, int n, double* band, double* g) noexcept;
 
 // Model W's side chain: five sections per channel, the loudest channel's section-5
 // output scaled by the side-chain level into the detector; also the high-band filter

@@ -454,10 +454,8 @@ void Processor::processChunk(double* const* channels, int nc, int i0, int len) n
     }
     std::copy(stageState.g, stageState.g + 3, grStage);
     grDb = grA[static_cast<size_t>(len - 1)];
-    mireo::kern::wBand(stages, grA.data(), len, bandA.data(), gA.data());
+    mireo::kern::wBand(stages, grA.data(), gainA.data(), len, bandA.data(), gA.data());
 
-    for (int i = 0; i < len; ++i)
-        gA[static_cast<size_t>(i)] = gainA[static_cast<size_t>(i)] * gA[static_cast<size_t>(i)];
     if (mixStill)
     {
         if (mixA[0] != lastMix)
