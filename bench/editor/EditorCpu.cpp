@@ -3,7 +3,8 @@
 // the benchmark programme through the processor on an audio thread in real time so the
 // meter feed moves, and after a settling second measures for the given time (default
 // 10 s) the CPU time of the message thread, which runs the editor's 60 Hz timer and all
-// its painting, and of the whole process. Prints percentages of one core.
+// its painting, and of the whole process. Prints percentages of one core, and how often
+// the meter was painted per second, to show it kept moving.
 //
 //   xvfb-run -a build/bench/mireo-editor-cpu [seconds]
 #include "../BenchProgramme.h"
