@@ -142,6 +142,37 @@ TEST(CardCache, ResizedEditorsMatchFreshOnes)
     }
 }
 
+TEST(CardCache, EditorLooksLikeItsBackgroundFilledWholeUnderAFreshCard)
+{
+    Pair p;
+    for (int width : {440, 330, 880})
+    {
+        p.both(
+            [width](CardEditor& e) {
+                e.getConstrainer()->setBoundsForComponent(&e, {0, 0, width, 614}, false, false, false, true);
+            });
+        for (float scale : {1.0f, 2.0f})
+        {
+            const auto got = shot(*p.cached, scale);
+            juce::Image expected(juce::Image::ARGB, got.getWidth(), got.getHeight(), true);
+            {
+                juce::Graphics g(expected);
+                g.addTransform(juce::AffineTransform::scale(scale));
+                g.fillAll(juce::Colour(0xff1c1c1e));
+                // The card, then the host's resize corner over it.
+                for (auto* child : p.direct->getChildren())
+                {
+                    juce::Graphics::ScopedSaveState saved(g);
+                    g.setOrigin(child->getPosition());
+                    g.addTransform(child->getTransform());
+                    child->paintEntireComponent(g, false);
+                }
+            }
+            EXPECT_TRUE(cardtest::samePixels(got, expected)) << width << " wide at " << scale << "x";
+        }
+    }
+}
+
 TEST(CardCache, BackgroundAndGlareAreReusedUntilWhatTheyShowChanges)
 {
     MireoProcessor processor;
