@@ -97,6 +97,11 @@ void cells(CellStates& st, const double* gr, const double* release36, int count,
     MIREO_DISPATCH(cells(st, gr, release36, count, out))
 }
 
+void rippleDepths(const double* y, int nb, const double* xs, const double* ys, int n, double* q) noexcept
+{
+    MIREO_DISPATCH(rippleDepths(y, nb, xs, ys, n, q))
+}
+
 void cellGains(const double* y, const double* q, const double* ripple, int nb, double* g, double* gp) noexcept
 {
     MIREO_DISPATCH(cellGains(y, q, ripple, nb, g, gp))

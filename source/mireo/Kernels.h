@@ -62,6 +62,11 @@ struct CellStates
 };
 void cells(CellStates& st, const double* gr, const double* release36, int count, double* out) noexcept;
 
+// The ripple's depth for the cell output y (dB) of nb base samples: 0 without reduction,
+// 0.837 beyond 40 dB (and for a NaN), else the breakpoint table (xs, ys; n <= 16 points,
+// xs rising) at -y, interpolated as breakpoint() interpolates.
+void rippleDepths(const double* y, int nb, const double* xs, const double* ys, int n, double* q) noexcept;
+
 // Cell gain of nb base samples from the cell output y (dB), the ripple and its depth:
 // g[b] = 10^((y - q r) / 20) and gp[b] = g^0.9013149712189921.
 void cellGains(const double* y, const double* q, const double* ripple, int nb, double* g, double* gp) noexcept;

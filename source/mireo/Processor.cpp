@@ -28,18 +28,6 @@ inline double clamp01(double v) noexcept
 
 // A NaN from a misbehaving host counts as the bottom of the control's range, so no
 // lookup runs off its table and no filter state is poisoned for good.
-// breakpoint() over the ripple table for 0 < v < 40, the segment counted rather than
-// searched: the level moves every base sample and a search would branch on it.
-inline double rippleDepth(double v) noexcept
-{
-    int u = 0;
-    for (int j = 0; j < kRipN; ++j)
-        u += kRipG[j] <= v;
-    const int l = u - 1;
-    const double t = (v - kRipG[l]) / (kRipG[u] - kRipG[l]);
-    return (kRipS[u] - kRipS[l]) * t + kRipS[l];
-}
-
 inline double orZero(double v) noexcept
 {
     return std::isnan(v) ? 0.0 : v;
@@ -518,16 +506,7 @@ void Processor::processChunk(double* const* channels, int n, int k0, int len) no
     hold = rHold;
     ripple = rRipple;
     prevRatio = rPrev;
-    for (int b = 0; b < nb; ++b)
-    {
-        const double Y = yB[static_cast<size_t>(b)];
-        double q = 0.837; // also for a NaN reduction: never looked up
-        if (Y >= -Y)
-            q = 0.0;
-        else if (Y > -40.0)
-            q = rippleDepth(-Y);
-        qB[static_cast<size_t>(b)] = q;
-    }
+    kern::rippleDepths(yB.data(), nb, kRipG, kRipS, kRipN, qB.data());
     kern::cellGains(yB.data(), qB.data(), rippleB.data(), nb, gB.data(), gpB.data());
 
     const auto stage = [&](int c) {
