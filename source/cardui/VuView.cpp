@@ -19,6 +19,11 @@ constexpr float kSignAngle = 0.960304811f; // the signs sit 0.14 rad beyond the 
 const juce::Colour kRed(0xffe2352b);
 // How far from the pivot the hub may paint: its radius, ink line, wobble and a margin.
 constexpr float kHubReach = 20.0f;
+// Below this many device pixels of travel at its tip a needle's move shows no change.
+constexpr float kUnseenTravel = 0.125f;
+// Half the needle's stroke, a pixel of antialiasing and one to spare.
+constexpr float kNeedleMargin = 2.4f + 2.0f;
+const juce::Point<float> kShadowOffset(3.5f, 2.5f);
 
 bool darkFace(Energy e)
 {
@@ -96,7 +101,14 @@ void VuView::refresh()
 
     if (needle == heldNeedle)
         return;
+    const float reach = makeGeo(getLocalBounds().toFloat()).radius + 11.0f;
+    const float travel = std::abs(needleAngle(needle) - needleAngle(heldNeedle)) * reach * deviceScale;
+    if (travel < kUnseenTravel)
+        return;
 
+    // One box round both needles: JUCE's X11 peer blits each rectangle of a region to
+    // the window separately, and image blits clip against every gap between them, so a
+    // few boxes along the shaft cost more than the pixels they save.
     const auto area = needleArea(heldNeedle).getUnion(needleArea(needle));
     heldNeedle = needle;
     repaint(area);
@@ -107,10 +119,8 @@ juce::Rectangle<int> VuView::needleArea(double position) const
     const auto geo = makeGeo(getLocalBounds().toFloat());
     const auto tip = polar(geo.pivot, geo.radius + 11.0f, needleAngle(position));
     // Half the stroke, the shadow's offset, and a pixel of antialiasing to spare.
-    const auto needle = juce::Rectangle<float>(geo.pivot, tip).expanded(2.4f + 2.0f);
-    return needle.getUnion(needle.translated(3.5f, 2.5f))
-        .getSmallestIntegerContainer()
-        .getIntersection(getLocalBounds());
+    const auto needle = juce::Rectangle<float>(geo.pivot, tip).expanded(kNeedleMargin);
+    return needle.getUnion(needle + kShadowOffset).getSmallestIntegerContainer().getIntersection(getLocalBounds());
 }
 
 std::array<juce::Rectangle<int>, 2> VuView::opaqueArea() const
@@ -136,6 +146,7 @@ void VuView::paint(juce::Graphics& g)
 
     const float w = (float) getWidth(), h = (float) getHeight();
     const float s = std::max(g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+    deviceScale = s;
     const int iw = std::max(juce::roundToInt(w * s), 1);
     const int ih = std::max(juce::roundToInt(h * s), 1);
 
@@ -382,35 +393,77 @@ void VuView::paintLive(juce::Graphics& g, double v) const
         g.drawLine(wnd.getX() + 18.0f, wnd.getY() + 38.0f, wnd.getX() + 30.0f, wnd.getY() + 24.0f, 2.5f);
     }
 
-    // The hub draws nothing beyond its ink line: keeping every edge table it builds to
-    // its own square costs much less than spanning the whole repainted area.
-    juce::Graphics::ScopedSaveState state(g);
-    g.reduceClipRegion(
-        juce::Rectangle<float>(2.0f * kHubReach, 2.0f * kHubReach).withCentre(pivot).getSmallestIntegerContainer());
+    // The hub draws nothing beyond its ink line, within this square of whole units.
+    const auto square =
+        juce::Rectangle<float>(2.0f * kHubReach, 2.0f * kHubReach).withCentre(pivot).getSmallestIntegerContainer();
+    if (!g.clipRegionIntersects(square))
+        return;
 
-    const auto& hub = hubPaths(pivot, g.getInternalContext().getPhysicalPixelScaleFactor());
+    // At one and two pixels per unit the square lands on whole pixels and the hub is
+    // blitted from an image drawn there once. Blending its antialiased rim onto a clear
+    // image and then over the meter rounds up to two colour levels apart from drawing
+    // it over the meter directly; inside the rim the pixels are the same.
+    const float s = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!cacheHub || (s != 1.0f && s != 2.0f))
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        // Keeping every edge table the hub builds to its own square costs much less than
+        // spanning the whole repainted area.
+        g.reduceClipRegion(square);
+        paintHub(g, pivot, s);
+        return;
+    }
+
+    if (!hubImage.isValid() || hubImagePivot != pivot || hubImageScale != s || hubImageInk != ink)
+    {
+        const int n = (int) s;
+        juce::Image image(juce::Image::ARGB, square.getWidth() * n, square.getHeight() * n, true,
+                          juce::SoftwareImageType());
+        {
+            juce::Graphics ig(image);
+            ig.addTransform(
+                juce::AffineTransform::translation((float) -square.getX(), (float) -square.getY()).scaled(s));
+            paintHub(ig, pivot, s);
+        }
+        hubImage = image;
+        hubImagePivot = pivot;
+        hubImageScale = s;
+        hubImageInk = ink;
+    }
+    juce::Graphics::ScopedSaveState state(g);
+    g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+    g.setOpacity(1.0f);
+    g.drawImageTransformed(
+        hubImage,
+        juce::AffineTransform::translation((float) square.getX() * s, (float) square.getY() * s).scaled(1.0f / s));
+}
+
+void VuView::paintHub(juce::Graphics& g, juce::Point<float> pivot, float scale) const
+{
+    const auto ink = meterInk(energy);
+    const auto& paths = hubPaths(pivot, scale);
     g.setColour(juce::Colour(0xfff7f5ef));
-    g.fillPath(hub.disc);
+    g.fillPath(paths.disc);
     g.setColour(juce::Colour(0xffe3262b));
-    g.fillPath(hub.top);
+    g.fillPath(paths.top);
     for (const auto& [band, fill] :
-         {std::pair<const juce::Path&, juce::Colour>(hub.shade, juce::Colours::black.withAlpha(0.2f)),
-          std::pair<const juce::Path&, juce::Colour>(hub.shine, juce::Colours::white.withAlpha(0.45f))})
+         {std::pair<const juce::Path&, juce::Colour>(paths.shade, juce::Colours::black.withAlpha(0.2f)),
+          std::pair<const juce::Path&, juce::Colour>(paths.shine, juce::Colours::white.withAlpha(0.45f))})
     {
         // As crescent() draws it, with the band built once.
         juce::Graphics::ScopedSaveState crescentState(g);
-        g.reduceClipRegion(hub.disc);
+        g.reduceClipRegion(paths.disc);
         g.setFillType(fill);
         g.fillPath(band);
     }
     g.setColour(ink);
-    g.fillPath(hub.bar);
+    g.fillPath(paths.bar);
     g.setColour(juce::Colour(0xfff7f5ef));
-    g.fillPath(hub.cap);
+    g.fillPath(paths.cap);
     g.setColour(ink);
-    g.fillPath(hub.capRing);
-    g.fillPath(hub.eye);
-    g.fillPath(hub.inkLine);
+    g.fillPath(paths.capRing);
+    g.fillPath(paths.eye);
+    g.fillPath(paths.inkLine);
 }
 
 const VuView::HubPaths& VuView::hubPaths(juce::Point<float> pivot, float scale) const

@@ -11,8 +11,8 @@
 namespace cardui
 {
 // The cartoon VU meter in the card's picture window. The background, box, scale and
-// caption are cached in an image at device resolution; needle, glints and hub are drawn
-// live over it on every paint.
+// caption are cached in an image at device resolution, and so is the hub; needle and
+// glints are drawn live over it on every paint.
 class VuView : public juce::Component
 {
 public:
@@ -40,7 +40,8 @@ public:
     void resized() override;
 
     // Called by the owner at its frame rate: takes the feed's state and repaints what
-    // changed, just the needle's sweep when only the needle moved. From the first call
+    // changed, just the needle's sweep when only the needle moved, and nothing when it
+    // moved by less than a fraction of a pixel. From the first call
     // on, paints show the state taken here, so a partial repaint never meets a needle
     // that has moved since.
     void refresh();
@@ -93,6 +94,8 @@ public:
     bool faceOn = true;
     int faceMode = -1;
     std::uint64_t paints = 0; // how often paint() ran, for measuring the frame rate
+    // Blit the hub from an image at one and two pixels per unit instead of drawing it.
+    bool cacheHub = true;
 
 private:
     // The hub's shapes, which stay put while the needle moves.
@@ -104,10 +107,16 @@ private:
         juce::Path disc, top, shade, shine, bar, cap, capRing, eye, inkLine;
     };
     const HubPaths& hubPaths(juce::Point<float> pivot, float scale) const;
+    void paintHub(juce::Graphics& g, juce::Point<float> pivot, float scale) const;
 
     mutable HubPaths hub;
+    mutable juce::Image hubImage;
+    mutable juce::Point<float> hubImagePivot;
+    mutable float hubImageScale = 0.0f;
+    mutable juce::Colour hubImageInk;
     bool held = false; // refresh() has taken the feed's state
     double heldNeedle = 0.0;
+    float deviceScale = 1.0f; // pixels per unit of the last paint
     bool heldOn = true;
     int heldMode = 1;
 };

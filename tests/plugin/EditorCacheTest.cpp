@@ -306,9 +306,8 @@ TEST(MeterRepaint, NeedleSweepRepaintsExactlyWhatAFullPaintChanges)
                         << from << " to " << to << " at " << scale << "x: " << px.x << "," << px.y;
 
                 m.paintOver(frame, scale, &sweep);
-                // Where the repaint's edge cuts through the hub, the renderer clamps the
-                // crescents' outlines to it and a few pixels round a level or two apart.
-                EXPECT_LE(largestDifference(frame, expected), 2) << from << " to " << to << " at " << scale << "x";
+                // The hub is blitted pixel for pixel, so a repaint's edge through it changes nothing.
+                EXPECT_EQ(largestDifference(frame, expected), 0) << from << " to " << to << " at " << scale << "x";
             }
 }
 
@@ -348,6 +347,68 @@ TEST(MeterRepaint, PaintsShowTheStateTheLastRefreshTook)
     EXPECT_TRUE(vutest::identical(undriven, m.full(1.0f)));
     m.view.refresh();
     EXPECT_FALSE(vutest::identical(undriven, m.full(1.0f)));
+}
+
+TEST(MeterRepaint, NeedleMovesSmallerThanAnEighthOfAPixelAtTheTipAreNotRepainted)
+{
+    // The tip swings 116.27 units from the pivot (a radius of 0.74 of the 142.26-unit
+    // window, plus 11) and the scale spans 1.6406 rad: a position step of 0.0004 moves it
+    // 0.076 pixels at one pixel per unit and 0.153 at two.
+    for (const auto& [scale, seen] : {std::pair<float, bool>(1.0f, false), std::pair<float, bool>(2.0f, true)})
+    {
+        MeterFrames m(cardui::Energy::steel);
+        m.needle = 0.5f;
+        m.view.refresh();
+        const auto before = m.full(scale);
+        m.needle = 0.5004f;
+        m.view.refresh();
+        EXPECT_EQ(!vutest::identical(before, m.full(scale)), seen) << scale << "x";
+    }
+
+    // Small steps add up against the needle last shown, so a slow creep still shows.
+    MeterFrames m(cardui::Energy::steel);
+    m.needle = 0.5f;
+    m.view.refresh();
+    const auto before = m.full(1.0f);
+    for (int i = 1; i <= 10; ++i)
+    {
+        m.needle = 0.5f + 0.0004f * (float) i;
+        m.view.refresh();
+    }
+    EXPECT_FALSE(vutest::identical(before, m.full(1.0f)));
+}
+
+TEST(MeterRepaint, HubBlitMatchesTheDrawnHubWithinTwoLevels)
+{
+    // One view runs through the energies so a hub image kept from the last one would show.
+    VuView cached;
+    for (float scale : {1.0f, 2.0f})
+        for (auto energy : {cardui::Energy::steel, cardui::Energy::night, cardui::Energy::storm})
+            for (float needle : {0.0f, 0.5f, 1.0f})
+            {
+                vutest::setUp(cached, energy, needle);
+                cached.face = juce::Image();
+                VuView drawn;
+                vutest::setUp(drawn, energy, needle);
+                drawn.cacheHub = false;
+                auto paint = [&](VuView& v)
+                {
+                    return vutest::render(388, 238, scale,
+                                          [&](juce::Graphics& g)
+                                          {
+                                              g.fillAll(juce::Colour(0xff6a5d3b));
+                                              v.paint(g);
+                                          });
+                };
+                const auto a = paint(cached), b = paint(drawn);
+                EXPECT_LE(largestDifference(a, b), 2) << needle << " at " << scale << "x";
+                const auto pivot = VuView::makeGeo({388.0f, 238.0f}).pivot;
+                for (const auto& px : vutest::differences(a, b))
+                    ASSERT_LE(
+                        std::max(std::abs((float) px.x / scale - pivot.x), std::abs((float) px.y / scale - pivot.y)),
+                        21.0f)
+                        << needle << " at " << scale << "x: " << px.x << "," << px.y;
+            }
 }
 
 // Reads a screen rectangle back through a connection of our own.
