@@ -161,8 +161,8 @@ void Processor::prepare(double sampleRate, int numChannels)
     hpPole = std::exp(-31.41592653589793 / fs);
     hpFactor = (hpPole + 1.0) * 0.5;
 
-    for (auto* v : {&mixK, &powK, &gK, &rK, &firA, &firA2, &firB, &makeB, &blendB, &driveB, &yB, &colourB, &rippleB, &qB, &gB,
-                    &gpB, &gainB, &resB})
+    for (auto* v : {&mixK, &powK, &gK, &rK, &firA, &firA2, &firB, &makeB, &blendB, &driveB, &yB, &colourB, &rippleB,
+                    &qB, &gB, &gpB, &gainB, &resB})
         v->assign(static_cast<size_t>(kChunk), 0.0);
     baseAt.assign(static_cast<size_t>(kChunk), 0);
     for (auto* v : {&mainB, &satB, &capB})
@@ -509,7 +509,8 @@ void Processor::processChunk(double* const* channels, int n, int k0, int len) no
     kern::rippleDepths(yB.data(), nb, kRipG, kRipS, kRipN, qB.data());
     kern::cellGains(yB.data(), qB.data(), rippleB.data(), nb, gB.data(), gpB.data());
 
-    const auto stage = [&](int c) {
+    const auto stage = [&](int c)
+    {
         Channel& ch = chans[static_cast<size_t>(c)];
         kern::stageGains(decB.data() + c * kChunk, gB.data(), gpB.data(), makeB.data(), colourB.data(), nb,
                          gainB.data(), resB.data());
