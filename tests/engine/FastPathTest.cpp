@@ -1,5 +1,6 @@
 // The engines' fast paths: every instruction set this CPU runs gives the plain engines'
 // sound, the kernels keep their accuracy, and block boundaries change nothing.
+#include "SimdLevels.h"
 #include "mireo/Detector.h"
 #include "mireo/Kernels.h"
 #include "mireo/Processor.h"
@@ -20,21 +21,6 @@ namespace
 {
 using mireo::simd::Level;
 using Buffers = std::vector<std::vector<double>>;
-
-std::vector<Level> levels()
-{
-    std::vector<Level> out;
-    for (int l = 0; l <= static_cast<int>(mireo::simd::detected()); ++l)
-        out.push_back(static_cast<Level>(l));
-    return out;
-}
-
-// Restores the detected level however a test ends.
-struct AtLevel
-{
-    explicit AtLevel(Level l) { mireo::simd::setActive(l); }
-    ~AtLevel() { mireo::simd::setActive(mireo::simd::detected()); }
-};
 
 // Noise with level jumps from -60 to 0 dBFS and a silent stretch.
 Buffers programme(int channels, int len, unsigned seed)
@@ -89,7 +75,7 @@ TEST(FastPath, EveryInstructionSetMatchesThePlainEngines)
     // The detected level runs the full ReferenceMatch sweep; here each level, a loud
     // Limit setting and a morphing emphasis at one rate of each family and factor.
     const Buffers in = programme(2, 24000, 3);
-    for (Level l : levels())
+    for (Level l : simdLevels())
     {
         const AtLevel at(l);
         for (double rate : {44100.0, 96000.0, 192000.0})
@@ -173,7 +159,7 @@ TEST(FastPath, BlockDetectorFollowsItsPerSampleForm)
         drive[static_cast<size_t>(t)] = -20.0 + 10.0 * std::sin(t * 1e-3);
         blend[static_cast<size_t>(t)] = t < T / 2 ? 0.0 : std::min(1.0, (t - T / 2) / 3000.0);
     }
-    for (Level l : levels())
+    for (Level l : simdLevels())
     {
         const AtLevel at(l);
         for (double fs : {44100.0, 48000.0})
@@ -219,7 +205,7 @@ TEST(FastPath, KernelsKeepTheirAccuracy)
         v = u(rng) - 0.5;
     for (auto& v : x)
         v = u(rng) - 0.5;
-    for (Level l : levels())
+    for (Level l : simdLevels())
     {
         const AtLevel at(l);
         SCOPED_TRACE(static_cast<int>(l));

@@ -1,6 +1,7 @@
 // The detector's held, linked stage: the block form, the per-sample form and any mix of the
 // two give the same levels and leave the same state, bit for bit, while the hold windows
 // jump between their shortest and longest.
+#include "SimdLevels.h"
 #include "mireo/Detector.h"
 #include "mireo/Simd.h"
 
@@ -20,21 +21,6 @@ namespace
 using mireo::Detector;
 using mireo::simd::Level;
 constexpr int kStride = Detector::kMaxChannels;
-
-std::vector<Level> levels()
-{
-    std::vector<Level> out;
-    for (int l = 0; l <= static_cast<int>(mireo::simd::detected()); ++l)
-        out.push_back(static_cast<Level>(l));
-    return out;
-}
-
-// Restores the detected level however a test ends.
-struct AtLevel
-{
-    explicit AtLevel(Level l) { mireo::simd::setActive(l); }
-    ~AtLevel() { mireo::simd::setActive(mireo::simd::detected()); }
-};
 
 uint64_t bits(double x)
 {
@@ -201,7 +187,7 @@ void expectSameState(Detector& a, Detector& b, int n)
 
 TEST(HeldLevel, BlockAndSampleFormsAgreeExactly)
 {
-    for (const Level l : levels())
+    for (const Level l : simdLevels())
     {
         const AtLevel at(l);
         for (const double fs : {44100.0, 48000.0})

@@ -1,5 +1,6 @@
 // The card editor opened through the real binary, in a real window.
 #include "HostFixture.h"
+#include "ScreenGrab.h"
 
 #include <gtest/gtest.h>
 
@@ -37,59 +38,6 @@ void tolerateXErrors()
     }
 }
 
-// Reads back pixels of the screen through a connection of our own, to see what the
-// plug-in's own window shows (the host-side editor only holds the embedding window).
-class ScreenPixels
-{
-public:
-    ScreenPixels() : lib(dlopen("libX11.so.6", RTLD_LAZY))
-    {
-        if (lib == nullptr)
-            return;
-        open = reinterpret_cast<void* (*) (const char*)>(dlsym(lib, "XOpenDisplay"));
-        close = reinterpret_cast<int (*)(void*)>(dlsym(lib, "XCloseDisplay"));
-        root = reinterpret_cast<unsigned long (*)(void*)>(dlsym(lib, "XDefaultRootWindow"));
-        getImage = reinterpret_cast<void* (*) (void*, unsigned long, int, int, unsigned, unsigned, unsigned long, int)>(
-            dlsym(lib, "XGetImage"));
-        getPixel = reinterpret_cast<unsigned long (*)(void*, int, int)>(dlsym(lib, "XGetPixel"));
-        destroy = reinterpret_cast<int (*)(void*)>(dlsym(lib, "XDestroyImage"));
-        if (open && close && root && getImage && getPixel && destroy)
-            display = open(nullptr);
-    }
-
-    ~ScreenPixels()
-    {
-        if (display != nullptr)
-            close(display);
-        if (lib != nullptr)
-            dlclose(lib);
-    }
-
-    bool ok() const { return display != nullptr; }
-
-    // The colour at a screen point, as 0xRRGGBB on a 24-bit visual.
-    juce::uint32 at(int x, int y)
-    {
-        constexpr int zPixmap = 2;
-        auto* image = getImage(display, root(display), x, y, 1, 1, ~0ul, zPixmap);
-        if (image == nullptr)
-            return 0xdeadbeef;
-        const auto pixel = (juce::uint32) getPixel(image, 0, 0) & 0xffffff;
-        destroy(image);
-        return pixel;
-    }
-
-private:
-    void* lib = nullptr;
-    void* display = nullptr;
-    void* (*open)(const char*) = nullptr;
-    int (*close)(void*) = nullptr;
-    unsigned long (*root)(void*) = nullptr;
-    void* (*getImage)(void*, unsigned long, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
-    unsigned long (*getPixel)(void*, int, int) = nullptr;
-    int (*destroy)(void*) = nullptr;
-};
-
 bool near(juce::uint32 rgb, juce::uint32 expected, int tolerance)
 {
     for (int shift : {0, 8, 16})
@@ -120,7 +68,7 @@ TEST(EditorHost, CardOpensResizesPaintsAndCloses)
         ASSERT_TRUE(pumpUntil([&] { return editor->isShowing(); }));
         // The plug-in's window paints the card: the editor's dark background shows at the
         // rounded corner, the card's edge colour 0x8d9299 just inside it.
-        ScreenPixels screen;
+        ScreenGrab screen;
         ASSERT_TRUE(screen.ok());
         EXPECT_TRUE(pumpUntil([&] { return near(screen.at(30 + 220, 30), 0x8d9299, 16); }))
             << std::hex << screen.at(30 + 220, 30);

@@ -1,13 +1,13 @@
 // The card's cached layers and partial repaints against painting everything afresh:
 // whatever changes, the pixels must be the ones a full, uncached paint gives.
 #include "CardTestSupport.h"
+#include "ScreenGrab.h"
 #include "VuTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <dlfcn.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -410,61 +410,6 @@ TEST(MeterRepaint, HubBlitMatchesTheDrawnHubWithinTwoLevels)
                         << needle << " at " << scale << "x: " << px.x << "," << px.y;
             }
 }
-
-// Reads a screen rectangle back through a connection of our own.
-class ScreenGrab
-{
-public:
-    ScreenGrab() : lib(dlopen("libX11.so.6", RTLD_LAZY))
-    {
-        if (lib == nullptr)
-            return;
-        open = reinterpret_cast<void* (*) (const char*)>(dlsym(lib, "XOpenDisplay"));
-        close = reinterpret_cast<int (*)(void*)>(dlsym(lib, "XCloseDisplay"));
-        root = reinterpret_cast<unsigned long (*)(void*)>(dlsym(lib, "XDefaultRootWindow"));
-        getImage = reinterpret_cast<void* (*) (void*, unsigned long, int, int, unsigned, unsigned, unsigned long, int)>(
-            dlsym(lib, "XGetImage"));
-        getPixel = reinterpret_cast<unsigned long (*)(void*, int, int)>(dlsym(lib, "XGetPixel"));
-        destroy = reinterpret_cast<int (*)(void*)>(dlsym(lib, "XDestroyImage"));
-        if (open && close && root && getImage && getPixel && destroy)
-            display = open(nullptr);
-    }
-
-    ~ScreenGrab()
-    {
-        if (display != nullptr)
-            close(display);
-        if (lib != nullptr)
-            dlclose(lib);
-    }
-
-    bool ok() const { return display != nullptr; }
-
-    juce::Image grab(juce::Rectangle<int> area)
-    {
-        constexpr int zPixmap = 2;
-        juce::Image out(juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
-        auto* image = getImage(display, root(display), area.getX(), area.getY(), (unsigned) area.getWidth(),
-                               (unsigned) area.getHeight(), ~0ul, zPixmap);
-        if (image == nullptr)
-            return {};
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-                out.setPixelAt(x, y, juce::Colour(0xff000000 | ((juce::uint32) getPixel(image, x, y) & 0xffffff)));
-        destroy(image);
-        return out;
-    }
-
-private:
-    void* lib = nullptr;
-    void* display = nullptr;
-    void* (*open)(const char*) = nullptr;
-    int (*close)(void*) = nullptr;
-    unsigned long (*root)(void*) = nullptr;
-    void* (*getImage)(void*, unsigned long, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
-    unsigned long (*getPixel)(void*, int, int) = nullptr;
-    int (*destroy)(void*) = nullptr;
-};
 
 TEST(MeterRepaint, WindowAfterAMovingNeedleShowsWhatAFullPaintShows)
 {
