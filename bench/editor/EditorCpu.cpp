@@ -9,6 +9,7 @@
 //   xvfb-run -a build/bench/mireo-editor-cpu [seconds]
 #include "../BenchProgramme.h"
 #include "PluginProcessor.h"
+#include "XDisplay.h"
 #include "cardui/CardEditor.h"
 
 #include <juce_events/juce_events.h>
@@ -25,20 +26,6 @@
 
 namespace
 {
-// Without a window manager some atoms JUCE asks for do not exist, and outside a JUCE
-// application nobody catches the X errors that follow; ignore them, as JUCE's own
-// handler does in an application.
-void tolerateXErrors()
-{
-    using Handler = int (*)(void*, void*);
-    using SetHandler = Handler (*)(Handler);
-    if (auto* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-    {
-        if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "XSetErrorHandler")))
-            set([](void*, void*) { return 0; });
-        dlclose(lib);
-    }
-}
 
 double cpuSeconds(clockid_t clock)
 {

@@ -1,6 +1,6 @@
 // The card editor opened through the real binary, in a real window.
 #include "HostFixture.h"
-#include "ScreenGrab.h"
+#include "XDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -22,20 +22,6 @@ bool pumpUntil(const std::function<bool()>& done)
         pump(10);
     }
     return done();
-}
-
-// Without a window manager some atoms JUCE asks for do not exist, and outside a JUCE
-// application nobody catches the X errors that follow; ignore them.
-void tolerateXErrors()
-{
-    using Handler = int (*)(void*, void*);
-    using SetHandler = Handler (*)(Handler);
-    if (auto* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-    {
-        if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "XSetErrorHandler")))
-            set([](void*, void*) { return 0; });
-        dlclose(lib);
-    }
 }
 
 bool near(juce::uint32 rgb, juce::uint32 expected, int tolerance)

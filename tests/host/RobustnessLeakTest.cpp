@@ -5,6 +5,7 @@
 #if MIREO_LEAK_CHECK
 
 #include "HostFixture.h"
+#include "XDisplay.h"
 
 #include <gtest/gtest.h>
 #include <sanitizer/lsan_interface.h>
@@ -70,21 +71,6 @@ TEST(Vst3Leaks, ThousandCreatePrepareProcessDestroyCycles)
     EXPECT_EQ(cycles, 1000);
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "see the leak report above";
 }
-
-namespace
-{
-void tolerateXErrors()
-{
-    using Handler = int (*)(void*, void*);
-    using SetHandler = Handler (*)(Handler);
-    if (auto* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-    {
-        if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "XSetErrorHandler")))
-            set([](void*, void*) { return 0; });
-        dlclose(lib);
-    }
-}
-} // namespace
 
 TEST(Vst3Leaks, EditorOpenedAndClosedInAWindow)
 {

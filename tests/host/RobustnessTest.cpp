@@ -1,6 +1,7 @@
 // The real binary under a careless or hostile host: damaged project state handed through
 // the VST3 component and controller, and the editor opened and closed again and again.
 #include "HostFixture.h"
+#include "XDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -145,23 +146,6 @@ TEST(Vst3Robustness, TruncatedAndRandomStateThroughTheHost)
     EXPECT_GT(refused, 0);
     EXPECT_GT(complete, 0);
 }
-
-namespace
-{
-// Without a window manager some atoms JUCE asks for do not exist, and outside a JUCE
-// application nobody catches the X errors that follow; ignore them.
-void tolerateXErrors()
-{
-    using Handler = int (*)(void*, void*);
-    using SetHandler = Handler (*)(Handler);
-    if (auto* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-    {
-        if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "XSetErrorHandler")))
-            set([](void*, void*) { return 0; });
-        dlclose(lib);
-    }
-}
-} // namespace
 
 // The editor opened in a window and closed again many times while audio and parameter
 // traffic go on, as a user flicking between plug-in windows does.

@@ -4,6 +4,7 @@
 // pointer that feeds synthesized events through the window's peer as the OS would.
 
 #include "PluginProcessor.h"
+#include "XDisplay.h"
 #include "cardui/CardEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -48,21 +49,6 @@ inline bool pumpUntil(const std::function<bool()>& done, int limitMs = 2000)
 inline void pump(int ms = 30)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
-}
-
-// Without a window manager some atoms JUCE asks for do not exist, and outside a JUCE
-// application nobody catches the X errors that follow; ignore them, as JUCE's own
-// handler does in an application.
-inline void tolerateXErrors()
-{
-    using Handler = int (*)(void*, void*);
-    using SetHandler = Handler (*)(Handler);
-    if (auto* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-    {
-        if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "XSetErrorHandler")))
-            set([](void*, void*) { return 0; });
-        dlclose(lib);
-    }
 }
 
 // Puts a component on the desktop for the lifetime of the object.

@@ -1,8 +1,8 @@
 // The card's cached layers and partial repaints against painting everything afresh:
 // whatever changes, the pixels must be the ones a full, uncached paint gives.
 #include "CardTestSupport.h"
-#include "ScreenGrab.h"
 #include "VuTestSupport.h"
+#include "XDisplay.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,29 @@
 #pragma once
 
-// Reads the screen back through an X connection of our own (libX11 found at run time),
-// to see what a window really shows.
+// X display helpers for programs that open windows outside a JUCE application (libX11
+// is found at run time).
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <dlfcn.h>
 
+// Without a window manager some atoms JUCE asks for do not exist, and outside a JUCE
+// application nobody catches the X errors that follow; ignore them, as JUCE's own
+// handler does in an application.
+inline void tolerateXErrors()
+{
+    using Handler = int (*)(void*, void*);
+    using SetHandler = Handler (*)(Handler);
+    if (auto* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+    {
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "XSetErrorHandler")))
+            set([](void*, void*) { return 0; });
+        dlclose(lib);
+    }
+}
+
+// Reads the screen back through an X connection of our own, to see what a window really
+// shows.
 class ScreenGrab
 {
 public:
