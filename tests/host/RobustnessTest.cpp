@@ -11,13 +11,7 @@
 
 namespace
 {
-std::vector<float> values(juce::AudioPluginInstance& p)
-{
-    std::vector<float> v;
-    for (auto* q : p.getParameters())
-        v.push_back(q->getValue());
-    return v;
-}
+using hosttest::values;
 
 void pump(int ms)
 {

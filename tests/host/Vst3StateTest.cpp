@@ -5,13 +5,7 @@
 
 namespace
 {
-std::vector<float> values(juce::AudioPluginInstance& p)
-{
-    std::vector<float> v;
-    for (auto* q : p.getParameters())
-        v.push_back(q->getValue());
-    return v;
-}
+using hosttest::values;
 
 // The plug-in's own state inside the host's wrapper blob.
 std::unique_ptr<juce::XmlElement> pluginXml(const juce::MemoryBlock& hostBlob)

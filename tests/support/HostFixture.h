@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <vector>
 
 namespace hosttest
 {
@@ -35,5 +36,14 @@ inline void prepare(juce::AudioPluginInstance& inst, double rate, int block)
     inst.setRateAndBufferSizeDetails(rate, block);
     inst.prepareToPlay(rate, block);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+}
+
+// Every parameter's normalised value, in the plug-in's order.
+inline std::vector<float> values(juce::AudioPluginInstance& p)
+{
+    std::vector<float> v;
+    for (auto* q : p.getParameters())
+        v.push_back(q->getValue());
+    return v;
 }
 } // namespace hosttest
