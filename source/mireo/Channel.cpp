@@ -113,6 +113,7 @@ void Channel::prepare(const RateTab& set)
         }
     }
 
+    toneBank.set(tab.lin, tab.linTaps);
     inLin.assign(static_cast<size_t>(tab.linTaps - 1 + kChunk), 0.0);
     scratch.assign(static_cast<size_t>(tab.latency + kChunk), 0.0);
     irLin.assign(inLin.size(), 0.0);
@@ -351,8 +352,8 @@ void Channel::wetChunk(int n, double* gk, double* rk, double* a, double* b) noex
     interpResidual.append(rk, n);
     gain.append(gLin.data() + (gain.n - 1), nb);
     residual.append(rLin.data() + (residual.n - 1), nb);
-    kern::fir(tab.lin, tab.linTaps, inLin.data() + keep, n, a);
-    kern::fir(tab.lin, tab.linTaps, irLin.data() + keep, n, b);
+    kern::fir(toneBank, inLin.data() + keep, n, a);
+    kern::fir(toneBank, irLin.data() + keep, n, b);
 
     // The delays go block by block.
     double* sc = scratch.data();

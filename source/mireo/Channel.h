@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mireo/Kernels.h"
 #include "mireo/RateTab.h"
 
 #include <algorithm>
@@ -142,6 +143,7 @@ private:
     // Linear copies of the histories for the block form: the older samples a FIR needs,
     // then the current chunk. Rebuilt from the doubled histories at every chunk.
     std::vector<double> inLin, irLin, gLin, rLin;
+    kern::FirBank toneBank;      // tab.lin for the block FIR
     std::vector<double> scratch; // for the block delays
     int nb = 0;                  // base samples pushed in this chunk
 };

@@ -76,6 +76,25 @@ void fir(const double* c, int taps, const double* x, int n, double* y) noexcept
     MIREO_DISPATCH(fir(c, taps, x, n, y))
 }
 
+void FirBank::set(const double* coefficients, int count)
+{
+    c = coefficients;
+    taps = count > 0 ? count : 0;
+    rows.assign(static_cast<size_t>(taps + 7), Row{});
+    for (int r = 0; r < taps + 7; ++r)
+        for (int j = 0; j < 8; ++j)
+        {
+            const int k = r - 7 + j;
+            if (k >= 0 && k < taps)
+                rows[static_cast<size_t>(r)].v[j] = c[k];
+        }
+}
+
+void fir(const FirBank& bank, const double* x, int n, double* y) noexcept
+{
+    MIREO_DISPATCH(fir(bank, x, n, y))
+}
+
 void envelopes(EnvLanes& st, const double* in, int lanes, int nb, const double* table, const double* fast,
                double* f) noexcept
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // The engines' inner loops, compiled for three instruction sets and dispatched at run
 // time (mireo/Simd.h). Each kernel computes what the plain per-sample code computes;
@@ -12,6 +13,25 @@ constexpr int kMaxLanes = 24; // three side-chain signals of up to eight channel
 // y[i] = sum over k < taps of c[k] * x[i - k], for i in [0, n): x[-(taps - 1)] .. x[n - 1]
 // must be readable. Each output is summed newest first, as a plain FIR does.
 void fir(const double* c, int taps, const double* x, int n, double* y) noexcept;
+
+// A FIR's coefficients laid out for the form of fir() below: row r (0 <= r < taps + 7)
+// holds c[r - 7 + j] in element j and zero outside the taps, so that one aligned load
+// gives the lanes of consecutive outputs their own taps. Built once per coefficient set.
+struct FirBank
+{
+    struct alignas(64) Row
+    {
+        double v[8];
+    };
+    std::vector<Row> rows;
+    const double* c = nullptr;
+    int taps = 0;
+
+    void set(const double* coefficients, int count);
+};
+
+// fir(bank.c, bank.taps, x, n, y), the same outputs bit for bit; y must not overlap x.
+void fir(const FirBank& bank, const double* x, int n, double* y) noexcept;
 
 // Inter-sample peak estimators and peak envelopes of the detector, one lane per
 // side-chain signal and channel. The envelope F is kept as r = 1/F.
