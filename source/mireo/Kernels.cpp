@@ -131,6 +131,12 @@ void stageGains(const double* dec, const double* g, const double* gp, const doub
 {
     MIREO_DISPATCH(stageGains(dec, g, gp, m, colour, nb, gain, residual))
 }
+bool sideChainPair(ScPair& st, const double* inA, const double* inB, int nb, double* main, double* sat, double* cap,
+                   int stride) noexcept
+{
+    MIREO_DISPATCH(sideChainPair(st, inA, inB, nb, main, sat, cap, stride))
+}
+
 void wOver(const double* level, const double* thr, int n, double* over) noexcept
 {
     MIREO_DISPATCH(wOver(level, thr, n, over))

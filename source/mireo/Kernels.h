@@ -96,6 +96,25 @@ void cellGains(const double* y, const double* q, const double* ripple, int nb, d
 // (all per base sample).
 void stageGains(const double* dec, const double* g, const double* gp, const double* m, const double* colour, int nb,
                 double* gain, double* residual) noexcept;
+// Model U's side chains of channels a and b over nb base samples: three weighting
+// sections, the emphasis (or its tracking when off), the coupling high-pass and one
+// saturation section, as Channel::sideChain computes them. Outputs go to out[k * stride]
+// (a) and out[k * stride + 1] (b). Returns false, touching nothing, where the instruction
+// set has no such kernel.
+struct ScPair
+{
+    const double* sc; // 3 sections of 5
+    const double* cap;
+    const double* sat;
+    const double* emph; // 6
+    bool emphOn;
+    double scState[2][6];
+    double capState[2][2];
+    double satState[2][2];
+    double emphState[2][4];
+};
+bool sideChainPair(ScPair& st, const double* inA, const double* inB, int nb, double* main, double* sat, double* cap,
+                   int stride) noexcept;
 // Model W: level over threshold, over[i] = 20 log10(level[i] + 1e-12) - thr[i].
 void wOver(const double* level, const double* thr, int n, double* over) noexcept;
 

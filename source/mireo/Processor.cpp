@@ -253,6 +253,37 @@ void Processor::sideChainPair(Channel& a, Channel& b, int c, int nb) noexcept
     const RateTab& t = a.tab;
     const int scN = std::min(t.scSections, 8);
     const int satN = std::min(t.satSections, 4);
+    if (scN == 3 && satN == 1 && nb > 0)
+    {
+        kern::ScPair p{t.sc, t.cap, t.sat, emph, emphOn, {}, {}, {}, {}};
+        Channel* ch[2] = {&a, &b};
+        for (int i = 0; i < 2; ++i)
+        {
+            std::copy(ch[i]->scState, ch[i]->scState + 6, p.scState[i]);
+            std::copy(ch[i]->capState, ch[i]->capState + 2, p.capState[i]);
+            std::copy(ch[i]->satState, ch[i]->satState + 2, p.satState[i]);
+            std::copy(ch[i]->emphState, ch[i]->emphState + 4, p.emphState[i]);
+        }
+        const double* inA = decB.data() + c * kChunk;
+        const double* inB = decB.data() + (c + 1) * kChunk;
+        if (kern::sideChainPair(p, inA, inB, nb, mainB.data() + c, satB.data() + c, capB.data() + c,
+                                Detector::kMaxChannels))
+        {
+            const auto last = static_cast<size_t>((nb - 1) * Detector::kMaxChannels + c);
+            for (int i = 0; i < 2; ++i)
+            {
+                std::copy(p.scState[i], p.scState[i] + 6, ch[i]->scState);
+                std::copy(p.capState[i], p.capState[i] + 2, ch[i]->capState);
+                std::copy(p.satState[i], p.satState[i] + 2, ch[i]->satState);
+                std::copy(p.emphState[i], p.emphState[i] + 4, ch[i]->emphState);
+                ch[i]->decimated = (i == 0 ? inA : inB)[nb - 1];
+                ch[i]->mainSample = mainB[last + static_cast<size_t>(i)];
+                ch[i]->satSample = satB[last + static_cast<size_t>(i)];
+                ch[i]->capSample = capB[last + static_cast<size_t>(i)];
+            }
+            return;
+        }
+    }
     V2 sc1[8], sc2[8], sat1[4], sat2[4];
     for (int k = 0; k < scN; ++k)
     {
