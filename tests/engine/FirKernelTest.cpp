@@ -11,6 +11,8 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -102,7 +104,7 @@ std::vector<double> randomTaps(int taps, std::mt19937& rng)
     return c;
 }
 
-const int kSizes[] = {0, 1, 3, 7, 8, 9, 31, 33, 63, 64, 65, 127, 200, 255, 256, 301};
+const int kSizes[] = {0, 1, 3, 7, 8, 9, 31, 33, 63, 64, 65, 127, 128, 129, 193, 200, 255, 256, 301};
 
 TEST(FirKernel, RealTablesEveryLevelEverySize)
 {
@@ -121,12 +123,12 @@ TEST(FirKernel, RealTablesEveryLevelEverySize)
     }
 }
 
-// Short filters, and lengths either side of where the vector forms change strategy.
+// Short filters, down to fewer taps than a vector has lanes, and longer ones.
 TEST(FirKernel, OtherTapCountsEveryLevelEverySize)
 {
     std::mt19937 rng(12);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
-    for (int taps : {1, 2, 5, 8, 9, 32, 33, 34, 64, 65, 66, 71, 129, 200})
+    for (int taps : {1, 2, 5, 7, 8, 9, 15, 16, 17, 33, 64, 65, 129, 200})
     {
         const std::vector<double> c = randomTaps(taps, rng);
         for (int n : kSizes)
@@ -186,6 +188,58 @@ TEST(FirKernel, SignedZerosFromSubnormalsKeepTheirSign)
         negativeZeros += v == 0.0 && std::signbit(v);
     ASSERT_GT(negativeZeros, 0) << "the input should end some sums at -0";
     checkAllLevels(t.lin, t.linTaps, in.x, n);
+}
+
+// Input flush against an inaccessible page before its first sample or after its last:
+// a read outside x[-(taps - 1)] .. x[n - 1] faults.
+struct FencedInput
+{
+    size_t bytes = 0;
+    char* base = nullptr;
+    double* x = nullptr;
+
+    FencedInput(int taps, int n, bool fenceAfter)
+    {
+        const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t data = sizeof(double) * static_cast<size_t>(taps - 1 + n);
+        const size_t dataPages = (data + page - 1) / page + 1;
+        bytes = (dataPages + 2) * page;
+        void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED)
+            return;
+        base = static_cast<char*>(m);
+        mprotect(base, page, PROT_NONE);
+        mprotect(base + bytes - page, page, PROT_NONE);
+        char* first = fenceAfter ? base + bytes - page - data : base + page;
+        x = reinterpret_cast<double*>(first) + (taps - 1);
+    }
+    ~FencedInput()
+    {
+        if (base)
+            munmap(base, bytes);
+    }
+    FencedInput(const FencedInput&) = delete;
+    FencedInput& operator=(const FencedInput&) = delete;
+};
+
+TEST(FirKernel, ReadsNothingOutsideItsInput)
+{
+    std::mt19937 rng(16);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const mireo::RateTab& t = mireo::rateTab(48000.0);
+    const std::vector<double> shortTaps = randomTaps(9, rng);
+    for (bool after : {false, true})
+        for (int n : {1, 7, 9, 63, 129, 255, 301})
+            for (int set = 0; set < 2; ++set)
+            {
+                const double* c = set ? shortTaps.data() : t.lin;
+                const int taps = set ? 9 : t.linTaps;
+                FencedInput in(taps, n, after);
+                ASSERT_NE(in.x, nullptr);
+                for (int i = -(taps - 1); i < n; ++i)
+                    in.x[i] = u(rng);
+                checkAllLevels(c, taps, in.x, n);
+            }
 }
 
 // A bank set again for another table forgets the first.
