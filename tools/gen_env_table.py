@@ -28,12 +28,14 @@ stored coefficient by coefficient). Its attack rows hold G = H / (1 + d) = 1 / (
 the factor on R as in the release rows, so that every step is R' = R * G and no step
 needs 1/p. Its attack rows are cut where the top two mantissa
 bits of x = d + 1/2 change, and each sits in the slot given by the low four bits of
-v = (bits of x) >> 50, so that the slot is one shift away from d:
+v = (bits of x) >> 50, so that the slot is one shift away from x:
     8 .. 15, 0 .. 4   attack, x in [2^e (1 + m/4), 2^e (1 + (m + 1)/4)), v = 4 (e + 1023) + m
                       from 4088 (x = 1/2, d = 0) to 4100: d from 0 to 4.5
-    5, 6              release, d in [-1, -1/2) and [-1/2, 0]
-    7                 G = 1, unused
-Peaks further above the envelope use the fine table. The coarse fit is held to
+    5, 6, 7           G = 1, unused
+After the sixteen rows follow the RELEASE_DEGREE + 1 coefficients of one polynomial in
+x itself for the release, d in [-1, 0]: the vector step evaluates it beside the attack
+row and picks between the two at the end, so the row's choice never waits for the sign
+of d. Peaks further above the envelope use the fine table. The coarse fit is held to
 FAST_TOLERANCE, looser than the fine one: near d = 0 the attack carries a d^4.39 term
 that a wide segment fits less closely.
 
@@ -118,6 +120,7 @@ def row(f, a, b, degree=DEGREE, tolerance=TOLERANCE):
 
 
 FAST_DEGREE = 10
+RELEASE_DEGREE = 8
 # x = d + 1/2 from 1/2 in quarter octaves: thirteen attack rows.
 FAST_EDGES = [D(2) ** (k // 4 - 1) * (1 + D(k % 4) / 4) - D("0.5") for k in range(14)]
 
@@ -144,11 +147,13 @@ def fast_table(base_rate):
     slots = [None] * 16
     for k, (a, b) in enumerate(zip(FAST_EDGES, FAST_EDGES[1:])):
         slots[(4088 + k) % 16] = row(factor, a, b, FAST_DEGREE, FAST_TOLERANCE)
-    slots[5] = row(release, D(-1), D("-0.5"), FAST_DEGREE, FAST_TOLERANCE)
-    slots[6] = row(release, D("-0.5"), D(0), FAST_DEGREE, FAST_TOLERANCE)
-    slots[7] = [D(0), D(1)] + [D(0)] * FAST_DEGREE
+    for k in (5, 6, 7):
+        slots[k] = [D(0), D(1)] + [D(0)] * FAST_DEGREE
     assert all(r is not None for r in slots)
-    return slots
+    # Centred at d = -1/2, so that its variable is x.
+    falling = row(release, D(-1), D(0), RELEASE_DEGREE, TOLERANCE)
+    assert falling[0] == D("-0.5")
+    return slots, falling[1:]
 
 
 def table(base_rate):
@@ -184,10 +189,11 @@ def main():
             out.append("    " + ", ".join(repr(float(v)) for v in r) + ",")
         out.append("};")
     for rate in (44100, 48000):
-        rows = fast_table(rate)
-        out.append(f"alignas(64) const double kEnvFast{rate}[kEnvFastCoefs * 16] = {{")
+        rows, falling = fast_table(rate)
+        out.append(f"alignas(64) const double kEnvFast{rate}[kEnvFastSize] = {{")
         for k in range(FAST_DEGREE + 2):
             out.append("    " + ", ".join(repr(float(r[k])) for r in rows) + ",")
+        out.append("    " + ", ".join(repr(float(v)) for v in falling) + ",")
         out.append("};")
     out += ["// clang-format on", "} // namespace mireo_tab", ""]
     sys.stdout.write("\n".join(out))
