@@ -23,21 +23,22 @@ polynomial in t = d - centre):
     203         H = 1: the step lands on the peak (c is 1 to double precision)
 
 A second, coarse table of sixteen slots serves the AVX-512 path, where a row is picked
-from registers instead of memory (degree 10: 11 coefficients and the centre per row,
-stored coefficient by coefficient). Its attack rows hold G = H / (1 + d) = 1 / (1 + d c),
-the factor on R as in the release rows, so that every step is R' = R * G and no step
-needs 1/p. Its attack rows are cut where the top two mantissa
-bits of x = d + 1/2 change, and each sits in the slot given by the low four bits of
-v = (bits of x) >> 50, so that the slot is one shift away from x:
-    8 .. 15, 0 .. 4   attack, x in [2^e (1 + m/4), 2^e (1 + (m + 1)/4)), v = 4 (e + 1023) + m
-                      from 4088 (x = 1/2, d = 0) to 4100: d from 0 to 4.5
-    5, 6, 7           G = 1, unused
+from registers instead of memory (degree 7: 8 coefficients and the centre per row,
+stored coefficient by coefficient; a short polynomial keeps the step's chain short).
+Its attack rows hold G = H / (1 + d) = 1 / (1 + d c), the factor on R as in the release,
+so that every step is R' = R * G and no step needs 1/p. Its attack rows are cut where
+the top two mantissa bits of x = d + 1/2 change, and each sits in the slot given by the
+low four bits of v = (bits of x) >> 50, so that the slot is one shift away from x:
+    8 .. 15, 0 .. 3   attack, x in [2^e (1 + m/4), 2^e (1 + (m + 1)/4)), v = 4 (e + 1023) + m
+                      from 4088 (x = 1/2, d = 0) to 4099: d from 0 to 3.5
+    4 .. 7            G = 1, unused
 After the sixteen rows follow the RELEASE_DEGREE + 1 coefficients of one polynomial in
 x itself for the release, d in [-1, 0]: the vector step evaluates it beside the attack
 row and picks between the two at the end, so the row's choice never waits for the sign
-of d. Peaks further above the envelope use the fine table. The coarse fit is held to
-FAST_TOLERANCE, looser than the fine one: near d = 0 the attack carries a d^4.39 term
-that a wide segment fits less closely.
+of d. Peaks further above the envelope (rare on programme) use the fine table. The
+coarse fit is held to FAST_TOLERANCE, looser than the fine one: near d = 0 the attack
+carries a d^4.39 term that a wide segment fits less closely (the first row is the
+loosest, about 4e-12).
 
 Run from the repository root:
     /usr/bin/python3 tools/gen_env_table.py > source/mireo/EnvTable.cpp
@@ -56,7 +57,7 @@ LOW_OCTAVE = -12
 HIGH_OCTAVE = 13
 ROWS = 3 + (HIGH_OCTAVE - LOW_OCTAVE) * PER_OCTAVE + 1
 TOLERANCE = D("2e-15")
-FAST_TOLERANCE = D("2e-13")
+FAST_TOLERANCE = D("5e-12")
 
 DB_PER_NEPER = D("8.685889638065035")
 JUMP = D("2.8955562461372004")
@@ -119,10 +120,10 @@ def row(f, a, b, degree=DEGREE, tolerance=TOLERANCE):
     return [centre] + monomial(cheb, centre, half, degree)
 
 
-FAST_DEGREE = 10
+FAST_DEGREE = 7
 RELEASE_DEGREE = 8
 # x = d + 1/2 from 1/2 in quarter octaves: thirteen attack rows.
-FAST_EDGES = [D(2) ** (k // 4 - 1) * (1 + D(k % 4) / 4) - D("0.5") for k in range(14)]
+FAST_EDGES = [D(2) ** (k // 4 - 1) * (1 + D(k % 4) / 4) - D("0.5") for k in range(13)]
 
 
 def steps(base_rate):
@@ -147,9 +148,9 @@ def fast_table(base_rate):
     slots = [None] * 16
     for k, (a, b) in enumerate(zip(FAST_EDGES, FAST_EDGES[1:])):
         slots[(4088 + k) % 16] = row(factor, a, b, FAST_DEGREE, FAST_TOLERANCE)
-    for k in (5, 6, 7):
-        slots[k] = [D(0), D(1)] + [D(0)] * FAST_DEGREE
-    assert all(r is not None for r in slots)
+    for k in range(16):
+        if slots[k] is None:
+            slots[k] = [D(0), D(1)] + [D(0)] * FAST_DEGREE
     # Centred at d = -1/2, so that its variable is x.
     falling = row(release, D(-1), D(0), RELEASE_DEGREE, TOLERANCE)
     assert falling[0] == D("-0.5")

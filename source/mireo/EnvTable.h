@@ -13,9 +13,9 @@ constexpr int kEnvLand = kEnvRows - 1; // H = 1: the step lands on the peak
 extern const double kEnv44100[kEnvRows * kEnvStride];
 extern const double kEnv48000[kEnvRows * kEnvStride];
 
-// The coarse table (see the generator): for each of the centre and 11 coefficients,
+// The coarse table (see the generator): for each of the centre and 8 coefficients,
 // its value in the 16 rows; then the release polynomial's coefficients.
-constexpr int kEnvFastDegree = 10;
+constexpr int kEnvFastDegree = 7;
 constexpr int kEnvFastCoefs = kEnvFastDegree + 2;
 constexpr int kEnvReleaseDegree = 8;
 constexpr int kEnvFastRelease = kEnvFastCoefs * 16;

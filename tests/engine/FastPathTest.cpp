@@ -140,7 +140,8 @@ TEST(FastPath, BlockBoundariesChangeNothing)
 TEST(FastPath, BlockDetectorFollowsItsPerSampleForm)
 {
     // sideBlock against side() on the same detector state: the tabulated envelope step
-    // and the vector level laws stay within 1e-12 of the literal evaluation.
+    // and the vector level laws stay close to the literal evaluation (the vector step's
+    // coarse rows are fitted to 5e-12 per step, the fine ones to 2e-15).
     std::mt19937 rng(8);
     std::normal_distribution<double> g(0.0, 1.0);
     const int n = 2, T = 20000;
@@ -181,10 +182,10 @@ TEST(FastPath, BlockDetectorFollowsItsPerSampleForm)
                                             blend[static_cast<size_t>(t)]);
                 worst = std::max(worst, std::fabs(y - yb[static_cast<size_t>(t)]) / std::max(1.0, std::fabs(y)));
             }
-            EXPECT_LT(worst, 1e-12);
+            EXPECT_LT(worst, 2e-11);
             for (int sig = 0; sig < 3; ++sig)
                 for (int c = 0; c < n; ++c)
-                    EXPECT_NEAR(block.env[sig][c], plain.env[sig][c], 1e-13 * plain.env[sig][c]);
+                    EXPECT_NEAR(block.env[sig][c], plain.env[sig][c], 1e-11 * plain.env[sig][c]);
         }
     }
 }
