@@ -156,19 +156,32 @@ std::pair<juce::String, juce::String> CardSurface::headerStat() const
 static_assert(std::is_trivially_copyable_v<Theme> && sizeof(Theme) % sizeof(juce::Colour) == 0,
               "themes compare byte for byte");
 
-bool CardSurface::BackgroundKey::operator==(const BackgroundKey& o) const
+bool CardSurface::BackgroundKey::describes(const CardSurface& c, float paintScale) const
 {
+    // Compared in place: building a key on every paint would copy the whole card.
+    const auto& sp = c.spec;
+    auto sameTops = [](const juce::OwnedArray<ParamRow>& rs, const std::vector<int>& tops)
+    {
+        return std::equal(rs.begin(), rs.end(), tops.begin(), tops.end(),
+                          [](const ParamRow* r, int top) { return r->getY() == top; });
+    };
+    auto sameLefts = [](const juce::OwnedArray<Slot>& ss, const std::vector<int>& lefts)
+    {
+        return std::equal(ss.begin(), ss.end(), lefts.begin(), lefts.end(),
+                          [](const Slot* s, int left) { return s->getX() == left; });
+    };
     auto sameSparkles = [](const std::vector<Sparkle>& a, const std::vector<Sparkle>& b)
     {
         return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                           [](const Sparkle& x, const Sparkle& y)
                           { return x.x == y.x && x.y == y.y && x.size == y.size; });
     };
-    return scale == o.scale && light == o.light && hovering == o.hovering && subtitle == o.subtitle &&
-           std::memcmp(&theme, &o.theme, sizeof(Theme)) == 0 && energy == o.energy && grain == o.grain &&
-           stage == o.stage && name == o.name && number == o.number && flavour == o.flavour &&
-           illustrator == o.illustrator && setNumber == o.setNumber && rowTops == o.rowTops &&
-           slotLefts == o.slotLefts && sameSparkles(sparkles, o.sparkles);
+    return scale == paintScale && light == c.lightPoint() && hovering == c.hovering &&
+           std::memcmp(&theme, &sp.theme, sizeof(Theme)) == 0 && energy == sp.energy && grain == sp.grain &&
+           stage == sp.stage && name == sp.name && number == sp.number && flavour == sp.flavour &&
+           illustrator == sp.illustrator && setNumber == sp.setNumber && sameTops(c.rows, rowTops) &&
+           sameLefts(c.slots, slotLefts) && sameSparkles(c.sparkles, sparkles) &&
+           subtitle == (sp.subtitle ? sp.subtitle() : juce::String());
 }
 
 CardSurface::BackgroundKey CardSurface::backgroundKey(float scale) const
@@ -204,8 +217,20 @@ void CardSurface::paint(juce::Graphics& g)
         return;
     }
 
-    auto key = backgroundKey(scale);
-    if (!background.isValid() || !(key == painted))
+    // The meter covers much of its area with opaque paint; nothing under it shows.
+    std::array<juce::Rectangle<int>, 2> hidden{};
+    if (art == nullptr && meter.isVisible() && !meter.getBounds().isEmpty())
+        hidden = meter.opaqueArea(scale);
+    const auto clip = g.getClipBounds();
+    for (auto& r : hidden)
+    {
+        r += meter.getPosition();
+        // A repaint of the needle alone.
+        if (r.contains(clip))
+            return;
+    }
+
+    if (!background.isValid() || !painted.describes(*this, scale))
     {
         background = renderLayer(scale,
                                  [this](juce::Graphics& ig)
@@ -213,14 +238,12 @@ void CardSurface::paint(juce::Graphics& g)
                                      paintBase(ig);
                                      paintTrim(ig);
                                  });
-        painted = std::move(key);
+        painted = backgroundKey(scale);
     }
     {
         juce::Graphics::ScopedSaveState saved(g);
-        // The meter's box covers its middle with opaque paint; no need to blit under it.
-        if (art == nullptr && meter.isVisible() && !meter.getBounds().isEmpty())
-            for (const auto& r : meter.opaqueArea())
-                g.excludeClipRegion(r + meter.getPosition());
+        for (const auto& r : hidden)
+            g.excludeClipRegion(r);
         blitLayer(g, background, scale);
     }
 

@@ -81,7 +81,8 @@ private:
         std::vector<int> rowTops, slotLefts;
         std::vector<Sparkle> sparkles;
 
-        bool operator==(const BackgroundKey& other) const;
+        // True when the card painted at this scale would show what the key records.
+        bool describes(const CardSurface& card, float scale) const;
     };
 
     BackgroundKey backgroundKey(float scale) const;

@@ -30,6 +30,22 @@ bool darkFace(Energy e)
     return e == Energy::night || e == Energy::storm;
 }
 
+// Scales at which the component's bounds and the face's pixels land on whole device pixels.
+bool wholePixels(float scale)
+{
+    return scale == 1.0f || scale == 2.0f;
+}
+
+bool everyPixelOpaque(const juce::Image& image)
+{
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < data.height; ++y)
+        for (int x = 0; x < data.width; ++x)
+            if (data.getPixelColour(x, y).getAlpha() != 255)
+                return false;
+    return true;
+}
+
 float dbAngle(double db)
 {
     return VuView::needleAngle(std::pow(10.0, db / 20.0) / 1.4125);
@@ -123,8 +139,12 @@ juce::Rectangle<int> VuView::needleArea(double position) const
     return needle.getUnion(needle + kShadowOffset).getSmallestIntegerContainer().getIntersection(getLocalBounds());
 }
 
-std::array<juce::Rectangle<int>, 2> VuView::opaqueArea() const
+std::array<juce::Rectangle<int>, 2> VuView::opaqueArea(float scale) const
 {
+    // Every scene fills the whole face, which then lands on whole pixels.
+    if (wholePixels(scale))
+        return {getLocalBounds(), {}};
+
     // The box is a rounded rectangle of radius 24: a cross of two rectangles lies wholly
     // inside it; two units in from its edge stay clear of its antialiasing and of any
     // resampling of the face.
@@ -145,7 +165,8 @@ void VuView::paint(juce::Graphics& g)
     const int mode = held ? heldMode : (getMode ? getMode() : 1);
 
     const float w = (float) getWidth(), h = (float) getHeight();
-    const float s = std::max(g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+    const float physical = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const float s = std::max(physical, 1.0f);
     deviceScale = s;
     const int iw = std::max(juce::roundToInt(w * s), 1);
     const int ih = std::max(juce::roundToInt(h * s), 1);
@@ -165,6 +186,10 @@ void VuView::paint(juce::Graphics& g)
         face = image;
         faceOn = on;
         faceMode = mode;
+        // Drawing an opaque face over anything only copies it; kept without alpha, it is
+        // copied, not blended.
+        opaqueFace =
+            wholePixels(s) && everyPixelOpaque(image) ? image.convertedToFormat(juce::Image::RGB) : juce::Image();
     }
 
     {
@@ -172,12 +197,12 @@ void VuView::paint(juce::Graphics& g)
         g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
         // At one or two pixels per unit the face lands pixel for pixel, so only the part
         // under the clip needs blitting; elsewhere it is resampled whole.
-        const auto clip = g.getClipBounds();
-        if ((s == 1.0f || s == 2.0f) && !clip.contains(getLocalBounds()))
+        if (wholePixels(s))
         {
-            const auto part = (clip.expanded(1) * (int) s).getIntersection(face.getBounds());
+            const auto& source = opaqueFace.isValid() && physical == s ? opaqueFace : face;
+            const auto part = (g.getClipBounds().expanded(1) * (int) s).getIntersection(source.getBounds());
             if (!part.isEmpty())
-                g.drawImageTransformed(face.getClippedImage(part),
+                g.drawImageTransformed(source.getClippedImage(part),
                                        juce::AffineTransform::translation((float) part.getX(), (float) part.getY())
                                            .scaled(w / (float) iw, h / (float) ih));
         }
@@ -375,18 +400,31 @@ void VuView::paintLive(juce::Graphics& g, double v) const
 
     {
         juce::Graphics::ScopedSaveState state(g);
-        juce::Path clip;
-        clip.addRoundedRectangle(wnd.getX() + 1.5f, wnd.getY() + 1.5f, std::max(wnd.getWidth() - 3.0f, 0.0f),
-                                 std::max(wnd.getHeight() - 3.0f, 0.0f), 11.0f);
-        g.reduceClipRegion(clip);
+        auto& p = live;
+        if (!p.valid || p.window != wnd)
+        {
+            p.valid = true;
+            p.window = wnd;
+            p.clip.clear();
+            p.clip.addRoundedRectangle(wnd.getX() + 1.5f, wnd.getY() + 1.5f, std::max(wnd.getWidth() - 3.0f, 0.0f),
+                                       std::max(wnd.getHeight() - 3.0f, 0.0f), 11.0f);
+        }
+        g.reduceClipRegion(p.clip);
 
-        const auto needle = segment(pivot, polar(pivot, geo.radius + 11.0f, needleAngle(v)));
-        g.setColour(juce::Colours::black.withAlpha(0.16f));
-        g.strokePath(needle, softStroke(4.8f), juce::AffineTransform::translation(3.5f, 2.5f));
-        g.setColour(ink);
-        g.strokePath(needle, softStroke(4.8f));
-        g.setColour(juce::Colour(0xffe8352b));
-        g.strokePath(needle, softStroke(2.1f));
+        // As Graphics::strokePath does it, into paths kept from frame to frame.
+        const float accuracy = g.getInternalContext().getPhysicalPixelScaleFactor();
+        auto stroke = [&](float width, juce::Colour colour, const juce::AffineTransform& transform)
+        {
+            softStroke(width).createStrokedPath(p.stroke, p.needle, transform, accuracy);
+            g.setColour(colour);
+            g.fillPath(p.stroke);
+        };
+        p.needle.clear();
+        p.needle.startNewSubPath(pivot);
+        p.needle.lineTo(polar(pivot, geo.radius + 11.0f, needleAngle(v)));
+        stroke(4.8f, juce::Colours::black.withAlpha(0.16f), juce::AffineTransform::translation(3.5f, 2.5f));
+        stroke(4.8f, ink, {});
+        stroke(2.1f, juce::Colour(0xffe8352b), {});
 
         g.setColour(juce::Colours::white.withAlpha(0.85f));
         g.drawLine(wnd.getX() + 10.0f, wnd.getY() + 32.0f, wnd.getX() + 27.0f, wnd.getY() + 12.0f, 4.5f);

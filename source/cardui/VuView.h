@@ -48,9 +48,10 @@ public:
     // Whole pixels the needle and its shadow may touch at a position.
     juce::Rectangle<int> needleArea(double position) const;
 
-    // Local rectangles the face always covers with opaque paint (the box), whatever the
-    // scale: whatever lies behind them never shows.
-    std::array<juce::Rectangle<int>, 2> opaqueArea() const;
+    // Local rectangles the meter covers with opaque paint at a physical pixel scale:
+    // whatever lies behind them never shows. At one and two pixels per unit that is the
+    // whole component, elsewhere the box.
+    std::array<juce::Rectangle<int>, 2> opaqueArea(float scale) const;
 
     void paintStatic(juce::Graphics& g, bool on, int mode) const;
     void paintLive(juce::Graphics& g) const;
@@ -109,6 +110,16 @@ private:
     const HubPaths& hubPaths(juce::Point<float> pivot, float scale) const;
     void paintHub(juce::Graphics& g, juce::Point<float> pivot, float scale) const;
 
+    // Paths of the live layer, kept so that a frame allocates none.
+    struct LivePaths
+    {
+        bool valid = false;
+        juce::Rectangle<float> window;
+        juce::Path clip, needle, stroke;
+    };
+
+    juce::Image opaqueFace; // the face without alpha when every pixel of it is opaque
+    mutable LivePaths live;
     mutable HubPaths hub;
     mutable juce::Image hubImage;
     mutable juce::Point<float> hubImagePivot;

@@ -314,6 +314,7 @@ TEST(MeterRepaint, NeedleSweepRepaintsExactlyWhatAFullPaintChanges)
 TEST(MeterRepaint, OpaqueAreaIsCoveredWhateverTheSceneScaleAndPower)
 {
     // The card skips its background under this area, so nothing of it may show through.
+    // At one and two pixels per unit that is the whole meter, so every scene must fill it.
     for (int energy : {0, 1, 2, 5, 9})
         for (float scale : {0.75f, 1.0f, 1.5f, 2.0f})
             for (bool on : {true, false})
@@ -321,9 +322,12 @@ TEST(MeterRepaint, OpaqueAreaIsCoveredWhateverTheSceneScaleAndPower)
                 VuView view;
                 vutest::setUp(view, static_cast<cardui::Energy>(energy), 0.5f, 1, on);
                 const auto image = vutest::render(388, 238, scale, [&](juce::Graphics& g) { view.paint(g); });
-                for (const auto& r : view.opaqueArea())
+                const auto area = view.opaqueArea(scale);
+                ASSERT_FALSE(area[0].isEmpty());
+                if (scale == 1.0f || scale == 2.0f)
+                    EXPECT_EQ(area[0], view.getLocalBounds());
+                for (const auto& r : area)
                 {
-                    ASSERT_FALSE(r.isEmpty());
                     const auto px = (r.toFloat() * scale).getSmallestIntegerContainer();
                     for (int y = px.getY(); y < px.getBottom(); ++y)
                         for (int x = px.getX(); x < px.getRight(); ++x)
