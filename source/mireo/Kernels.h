@@ -16,7 +16,8 @@ void fir(const double* c, int taps, const double* x, int n, double* y) noexcept;
 
 // A FIR's coefficients laid out for the form of fir() below: row r (0 <= r < taps + 7)
 // holds c[r - 7 + j] in element j and zero outside the taps, so that one aligned load
-// gives the lanes of consecutive outputs their own taps. Built once per coefficient set.
+// gives the lanes of consecutive outputs their own taps. Built once per coefficient set
+// (it allocates); c, which instruction sets without the form read, must outlive it.
 struct FirBank
 {
     struct alignas(64) Row
