@@ -12,6 +12,9 @@ if [ ! -x build/bench/lv2_compare ] || [ ! -f "$bundle/manifest.ttl" ]; then
     echo "bench-lv2: build first: cmake --build build --target lv2_compare MireoEx_LV2" >&2
     exit 1
 fi
+# Only the system's plug-ins beside this build's bundle: an installed copy of ours in
+# ~/.lv2 has the same URI, and lilv would mix the two bundles' data (and binaries).
+export LV2_PATH=/usr/lib/lv2:/usr/local/lib/lv2
 exec build/bench/lv2_compare -s 30 -t 5 -n 4 -B "$bundle" "$@" \
     "https://varnow.audio/plugins/mireo-ex,label=MIREO ex (model U)" \
     "http://lsp-plug.in/plugins/lv2/compressor_stereo,label=LSP Compressor Stereo,al=0.0316,cr=4" \
