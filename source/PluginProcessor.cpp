@@ -141,8 +141,7 @@ void MireoProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
 namespace
 {
 // Clears the outputs that have no input behind them; returns how many channels to process.
-template <typename T>
-int clearSpareOutputs(juce::AudioBuffer<T>& buffer, int numIn, int numOut)
+template <typename T> int clearSpareOutputs(juce::AudioBuffer<T>& buffer, int numIn, int numOut)
 {
     for (int c = numIn; c < std::min(numOut, buffer.getNumChannels()); ++c)
         buffer.clear(c, 0, buffer.getNumSamples());
@@ -233,12 +232,20 @@ namespace
 {
 bool allFinite(const double* const* channels, int numChannels, int numSamples) noexcept
 {
-    // inf * 0 and NaN * 0 are NaN, so one sum tells whether any sample is not finite.
-    double probe = 0.0;
+    // A sample is not finite when its exponent bits are all set. Integer tests OR-ed
+    // together vectorise; a floating-point sum would be one long chain of adds.
+    uint64_t bad = 0;
     for (int c = 0; c < numChannels; ++c)
+    {
+        const double* x = channels[c];
         for (int s = 0; s < numSamples; ++s)
-            probe += channels[c][s] * 0.0;
-    return probe == 0.0;
+        {
+            uint64_t b;
+            std::memcpy(&b, x + s, sizeof b);
+            bad |= static_cast<uint64_t>((b & 0x7FF0000000000000ull) == 0x7FF0000000000000ull);
+        }
+    }
+    return bad == 0;
 }
 } // namespace
 
