@@ -327,11 +327,19 @@ void MireoProcessor::run(double* const* channels, int numChannels, int numSample
     const int count = numChannels * numSamples;
     if ((v < 0.25f || v >= 0.75f) && count > 0)
     {
-        double sum = 0.0;
+        // Four partial sums, so that the adds do not wait on each other.
+        double part[4] = {};
         for (int c = 0; c < numChannels; ++c)
-            for (int s = 0; s < numSamples; ++s)
-                sum += std::abs(channels[c][s]);
-        level = sum / count;
+        {
+            const double* x = channels[c];
+            int s = 0;
+            for (; s + 4 <= numSamples; s += 4)
+                for (int k = 0; k < 4; ++k)
+                    part[k] += std::abs(x[s + k]);
+            for (; s < numSamples; ++s)
+                part[0] += std::abs(x[s]);
+        }
+        level = ((part[0] + part[1]) + (part[2] + part[3])) / count;
     }
     const double g = (grDb < 0.0 && value(kBypass) < 0.5f) ? grDb : 0.0;
     feed.block(meterMode(), value(kPower) >= 0.5f, g, level, numSamples);
