@@ -321,7 +321,19 @@ void Channel::wetChunk(int n, double* gk, double* rk, double* a, double* b) noex
     // stood at that sample.
     int pushed = 0;
     int ph = phase;
-    for (int k = 0; k < n; ++k)
+    if (tab.factor == 1)
+    {
+        // One branch of one tap of 1: each host sample takes the value pushed for it
+        // (0 + 1 x, as the general loop computes it).
+        const double* gh = gLin.data() + (gain.n - 1);
+        const double* rh = rLin.data() + (gain.n - 1);
+        for (int k = 0; k < n; ++k)
+        {
+            gk[k] = 0.0 + gh[k];
+            rk[k] = 0.0 + rh[k];
+        }
+    }
+    for (int k = 0; k < (tab.factor == 1 ? 0 : n); ++k)
     {
         if (ph == 0)
             ++pushed;
