@@ -297,15 +297,6 @@ void Channel::decimateChunk(const int* at, int count, double* y) noexcept
     }
 }
 
-void Channel::pushBase(double g, double r) noexcept
-{
-    // The histories themselves take the chunk's values at its end (wetChunk).
-    const int at = gain.n - 1 + nb;
-    gLin[static_cast<size_t>(at)] = g;
-    rLin[static_cast<size_t>(at)] = r;
-    ++nb;
-}
-
 void Channel::backChunk(int n, const double* mix, const double* power, bool bypass, double* out, double* gk, double* rk,
                         double* a, double* b) noexcept
 {

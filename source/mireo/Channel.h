@@ -98,7 +98,14 @@ public:
     void decimateChunk(const int* at, int nb, double* y) noexcept;
     // Weighting, emphasis, capacitor and saturation paths of one decimated sample.
     void sideChain(double y, const double* emphasis, bool emphasisOn) noexcept;
-    void pushBase(double g, double r) noexcept;
+    void pushBase(double g, double r) noexcept
+    {
+        // The histories themselves take the chunk's values at its end (wetChunk).
+        const int at = gain.n - 1 + nb;
+        gLin[static_cast<size_t>(at)] = g;
+        rLin[static_cast<size_t>(at)] = r;
+        ++nb;
+    }
     // The chunk's outputs; gk and rk are scratch of n values, a and b of n values.
     void backChunk(int n, const double* mix, const double* power, bool bypass, double* out, double* gk, double* rk,
                    double* a, double* b) noexcept;
