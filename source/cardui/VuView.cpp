@@ -46,6 +46,14 @@ bool everyPixelOpaque(const juce::Image& image)
     return true;
 }
 
+// The rounded rectangle the needle and glints are clipped to, inside the scale window.
+juce::Rectangle<float> liveClip(const VuView::Geo& geo)
+{
+    const auto& w = geo.window;
+    return {w.getX() + 1.5f, w.getY() + 1.5f, std::max(w.getWidth() - 3.0f, 0.0f),
+            std::max(w.getHeight() - 3.0f, 0.0f)};
+}
+
 float dbAngle(double db)
 {
     return VuView::needleAngle(std::pow(10.0, db / 20.0) / 1.4125);
@@ -136,7 +144,12 @@ juce::Rectangle<int> VuView::needleArea(double position) const
     const auto tip = polar(geo.pivot, geo.radius + 11.0f, needleAngle(position));
     // Half the stroke, the shadow's offset, and a pixel of antialiasing to spare.
     const auto needle = juce::Rectangle<float>(geo.pivot, tip).expanded(kNeedleMargin);
-    return needle.getUnion(needle + kShadowOffset).getSmallestIntegerContainer().getIntersection(getLocalBounds());
+    // Nothing of it shows outside the window's clip: below that, round the pivot, the
+    // rows under the hub stay as they are.
+    return needle.getUnion(needle + kShadowOffset)
+        .getSmallestIntegerContainer()
+        .getIntersection(liveClip(geo).getSmallestIntegerContainer())
+        .getIntersection(getLocalBounds());
 }
 
 std::array<juce::Rectangle<int>, 2> VuView::opaqueArea(float scale) const
@@ -406,8 +419,7 @@ void VuView::paintLive(juce::Graphics& g, double v) const
             p.valid = true;
             p.window = wnd;
             p.clip.clear();
-            p.clip.addRoundedRectangle(wnd.getX() + 1.5f, wnd.getY() + 1.5f, std::max(wnd.getWidth() - 3.0f, 0.0f),
-                                       std::max(wnd.getHeight() - 3.0f, 0.0f), 11.0f);
+            p.clip.addRoundedRectangle(liveClip(geo), 11.0f);
         }
         g.reduceClipRegion(p.clip);
 

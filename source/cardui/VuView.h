@@ -45,7 +45,7 @@ public:
     // on, paints show the state taken here, so a partial repaint never meets a needle
     // that has moved since.
     void refresh();
-    // Whole pixels the needle and its shadow may touch at a position.
+    // Whole units where the needle and its shadow may show at a position.
     juce::Rectangle<int> needleArea(double position) const;
 
     // Local rectangles the meter covers with opaque paint at a physical pixel scale:

@@ -285,6 +285,14 @@ struct MeterFrames
 
 TEST(MeterRepaint, NeedleSweepRepaintsExactlyWhatAFullPaintChanges)
 {
+    // Below the window's clip (169.54 - 1.5 = 168.04 on the product's meter) nothing of
+    // the needle shows, so its box stops there rather than round the pivot at 170.54.
+    {
+        MeterFrames m(cardui::Energy::steel);
+        for (float v : {0.0f, 0.5f, 1.07f})
+            EXPECT_EQ(m.view.needleArea(v).getBottom(), 169) << v;
+    }
+
     const std::pair<float, float> moves[] = {{0.70796f, 0.71f}, {0.0f, 1.0f}, {1.0f, 0.02f},
                                              {0.3f, 0.31f},     {0.5f, 0.5f}, {0.95f, 0.6f}};
     for (auto energy : {cardui::Energy::steel, cardui::Energy::storm})
