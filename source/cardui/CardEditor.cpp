@@ -44,10 +44,17 @@ void CardEditor::paint(juce::Graphics& g)
         const auto card =
             juce::Rectangle<float>(CardSurface::kWidth, CardSurface::kHeight).transformedBy(surface.getTransform());
         const float corner = 19.0f * card.getWidth() / CardSurface::kWidth;
+        const auto clip = g.getClipBounds();
         for (const auto& r : {card.reduced(corner, 1.0f), card.reduced(1.0f, corner)})
-            g.excludeClipRegion(juce::Rectangle<int>::leftTopRightBottom(
+        {
+            const auto covered = juce::Rectangle<int>::leftTopRightBottom(
                 (int) std::ceil(r.getX()), (int) std::ceil(r.getY()), (int) std::floor(r.getRight()),
-                (int) std::floor(r.getBottom())));
+                (int) std::floor(r.getBottom()));
+            // A repaint within the card, such as the meter's, leaves nothing to fill.
+            if (covered.contains(clip))
+                return;
+            g.excludeClipRegion(covered);
+        }
     }
     g.fillAll(juce::Colour(0xff1c1c1e));
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -148,9 +149,15 @@ std::pair<juce::String, juce::String> CardSurface::headerStat() const
         return spec.stat();
 
     const float v = statSource ? statSource() : 0.0f;
+    // The editor asks every few frames and paints ask again; write each reading once.
+    if (v == statReading)
+        return statWritten;
+
     // Small readings show as a plain zero, never "-0.0".
     const float shown = (!std::isfinite(v) || std::abs(v) < 0.05f) ? 0.0f : -v;
-    return {juce::String(shown, 1), "GR"};
+    statReading = v;
+    statWritten = {juce::String(shown, 1), "GR"};
+    return statWritten;
 }
 
 static_assert(std::is_trivially_copyable_v<Theme> && sizeof(Theme) % sizeof(juce::Colour) == 0,
@@ -382,16 +389,39 @@ void CardSurface::paintHeader(juce::Graphics& g)
     drawEnergy(g, {406.0f, 42.0f}, 14.0f, spec.energy);
 }
 
+const CardSurface::StatLayout& CardSurface::statLayout() const
+{
+    auto stat = headerStat();
+    auto& l = statLaidOut;
+    if (l.valid && stat == l.text)
+        return l;
+
+    // Measured and laid out as drawText() lays out each text, once per text.
+    const auto figureFont = gill(32.0f, "Bold");
+    const auto unitFont = gill(12.5f, "Bold");
+    const float f = compat::stringWidth(figureFont, stat.first);
+    const float u = juce::jmax(compat::stringWidth(unitFont, stat.second) + 2.0f, 27.0f);
+    auto layOut = [](juce::GlyphArrangement& glyphs, const juce::Font& font, const juce::String& text,
+                     juce::Rectangle<float> area, juce::Justification justification)
+    {
+        glyphs.clear();
+        glyphs.addCurtailedLineOfText(font, text, 0.0f, 0.0f, area.getWidth(), false);
+        glyphs.justifyGlyphs(0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                             justification);
+    };
+    l.figureArea = {276.0f, 24.0f, 110.0f, 36.0f};
+    l.unitArea = {386.0f - f - 3.0f - u, 37.0f, u, 16.0f};
+    layOut(l.figure, figureFont, stat.first, l.figureArea, juce::Justification::centredRight);
+    layOut(l.unit, unitFont, stat.second, l.unitArea, juce::Justification::bottomRight);
+    l.box = statBox(f, u);
+    l.text = std::move(stat);
+    l.valid = true;
+    return l;
+}
+
 juce::Rectangle<int> CardSurface::statArea() const
 {
-    const auto stat = headerStat();
-    if (stat != statAreaFor)
-    {
-        statAreaFor = stat;
-        statAreaCached = statBox(compat::stringWidth(gill(32.0f, "Bold"), stat.first),
-                                 juce::jmax(compat::stringWidth(gill(12.5f, "Bold"), stat.second) + 2.0f, 27.0f));
-    }
-    return statAreaCached;
+    return statLayout().box;
 }
 
 juce::Rectangle<int> CardSurface::statBox(float figureWidth, float unitWidth)
@@ -410,22 +440,15 @@ juce::Rectangle<int> CardSurface::takeStatPainted() noexcept
 
 void CardSurface::paintStat(juce::Graphics& g)
 {
-    const auto& t = spec.theme;
-    const auto [figure, unit] = headerStat();
-    const auto figureFont = gill(32.0f, "Bold");
-    const auto unitFont = gill(12.5f, "Bold");
-    g.setColour(t.ink);
-    g.setFont(figureFont);
-    g.drawText(figure, juce::Rectangle<float>(276.0f, 24.0f, 110.0f, 36.0f), juce::Justification::centredRight, false);
+    const auto& l = statLayout();
+    g.setColour(spec.theme.ink);
+    // What drawText() would do with the figure in its box, then the unit in its own.
+    for (const auto& [text, glyphs, area] :
+         {std::tie(l.text.first, l.figure, l.figureArea), std::tie(l.text.second, l.unit, l.unitArea)})
+        if (text.isNotEmpty() && g.clipRegionIntersects(area.getSmallestIntegerContainer()))
+            glyphs.draw(g, juce::AffineTransform());
 
-    const float f = compat::stringWidth(figureFont, figure);
-    const float u = juce::jmax(compat::stringWidth(unitFont, unit) + 2.0f, 27.0f);
-    g.setFont(unitFont);
-    g.drawText(unit, juce::Rectangle<float>(386.0f - f - 3.0f - u, 37.0f, u, 16.0f), juce::Justification::bottomRight,
-               false);
-
-    const auto area = statBox(f, u);
-    statPainted = statPainted.isEmpty() ? area : statPainted.getUnion(area);
+    statPainted = statPainted.isEmpty() ? l.box : statPainted.getUnion(l.box);
 }
 
 void CardSurface::paintFoil(juce::Graphics& g, juce::Rectangle<float> area)

@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -98,8 +99,20 @@ private:
     juce::Image background;
     BackgroundKey painted;
     juce::Rectangle<int> statPainted;
-    mutable std::pair<juce::String, juce::String> statAreaFor;
-    mutable juce::Rectangle<int> statAreaCached;
+    // The header figure and unit, laid out for painting.
+    struct StatLayout
+    {
+        bool valid = false;
+        std::pair<juce::String, juce::String> text;
+        juce::Rectangle<float> figureArea, unitArea;
+        juce::GlyphArrangement figure, unit;
+        juce::Rectangle<int> box; // statBox() of the two
+    };
+    const StatLayout& statLayout() const;
+
+    mutable float statReading = std::numeric_limits<float>::quiet_NaN(); // statSource() last written
+    mutable std::pair<juce::String, juce::String> statWritten;
+    mutable StatLayout statLaidOut;
     juce::Image glare;
     float glareScale = 0.0f;
     juce::Point<float> glareLight;

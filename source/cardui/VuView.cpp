@@ -119,6 +119,7 @@ void VuView::refresh()
         heldNeedle = needle;
         heldOn = on;
         heldMode = mode;
+        unpainted = getLocalBounds();
         repaint();
         return;
     }
@@ -132,10 +133,11 @@ void VuView::refresh()
 
     // One box round both needles: JUCE's X11 peer blits each rectangle of a region to
     // the window separately, and image blits clip against every gap between them, so a
-    // few boxes along the shaft cost more than the pixels they save.
-    const auto area = needleArea(heldNeedle).getUnion(needleArea(needle));
+    // few boxes along the shaft cost more than the pixels they save. For the same reason
+    // a box still waiting to be painted goes into the new one, which then replaces it.
+    unpainted = needleArea(heldNeedle).getUnion(needleArea(needle)).getUnion(unpainted);
     heldNeedle = needle;
-    repaint(area);
+    repaint(unpainted);
 }
 
 juce::Rectangle<int> VuView::needleArea(double position) const
@@ -174,6 +176,7 @@ std::array<juce::Rectangle<int>, 2> VuView::opaqueArea(float scale) const
 void VuView::paint(juce::Graphics& g)
 {
     ++paints;
+    unpainted = {};
     const bool on = held ? heldOn : (getOn ? getOn() : true);
     const int mode = held ? heldMode : (getMode ? getMode() : 1);
 

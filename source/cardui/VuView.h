@@ -47,6 +47,8 @@ public:
     void refresh();
     // Whole units where the needle and its shadow may show at a position.
     juce::Rectangle<int> needleArea(double position) const;
+    // What refresh() has asked to repaint since the last paint.
+    juce::Rectangle<int> pendingRepaint() const noexcept { return unpainted; }
 
     // Local rectangles the meter covers with opaque paint at a physical pixel scale:
     // whatever lies behind them never shows. At one and two pixels per unit that is the
@@ -125,7 +127,8 @@ private:
     mutable juce::Point<float> hubImagePivot;
     mutable float hubImageScale = 0.0f;
     mutable juce::Colour hubImageInk;
-    bool held = false; // refresh() has taken the feed's state
+    juce::Rectangle<int> unpainted; // asked for by refresh() since the last paint
+    bool held = false;              // refresh() has taken the feed's state
     double heldNeedle = 0.0;
     float deviceScale = 1.0f; // pixels per unit of the last paint
     bool heldOn = true;

@@ -3,6 +3,7 @@
 #include "CardTestSupport.h"
 #include "VuTestSupport.h"
 #include "XDisplay.h"
+#include "cardui/JuceCompat.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,53 @@ TEST(CardCache, BackgroundAndGlareAreReusedUntilWhatTheyShowChanges)
     EXPECT_EQ(s.glareImage().getHeight(), 1228);
 }
 
+TEST(CardHeader, FigureAndUnitAreDrawnAsDrawTextDrawsThem)
+{
+    // The card's own paint with the texts laid out once, against its paint without them
+    // and the texts drawn over it with drawText(): the figure right-aligned in
+    // (276, 24, 110, 36), the unit bottom-right in a box u wide ending 3 left of it.
+    MireoProcessor processor;
+    auto withTexts = cardtest::productEditor(processor);
+    auto without = cardtest::productEditor(processor);
+    without->getSurface().spec.stat = [] { return std::pair<juce::String, juce::String>(); };
+
+    const std::pair<const char*, const char*> cases[] = {
+        {"3.2", "GR"}, {"12.5", "GR"}, {"7", "HP"}, {"", "dB"}, {"1234.5", "WIDE UNIT"}};
+    for (float scale : {1.0f, 2.0f})
+        for (const auto& [figure, unit] : cases)
+        {
+            withTexts->getSurface().spec.stat = [figure = juce::String(figure), unit = juce::String(unit)]
+            { return std::make_pair(figure, unit); };
+            auto paint = [scale](cardui::CardSurface& s, const std::function<void(juce::Graphics&)>& over)
+            {
+                return vutest::render(440, 614, scale,
+                                      [&](juce::Graphics& g)
+                                      {
+                                          s.paint(g);
+                                          over(g);
+                                      });
+            };
+            const auto got = paint(withTexts->getSurface(), [](juce::Graphics&) {});
+            const auto expected =
+                paint(without->getSurface(),
+                      [&](juce::Graphics& g)
+                      {
+                          const auto figureFont = cardui::gill(32.0f, "Bold");
+                          const auto unitFont = cardui::gill(12.5f, "Bold");
+                          const float f = cardui::compat::stringWidth(figureFont, figure);
+                          const float u = std::max(cardui::compat::stringWidth(unitFont, unit) + 2.0f, 27.0f);
+                          g.setColour(without->getSurface().spec.theme.ink);
+                          g.setFont(figureFont);
+                          g.drawText(figure, juce::Rectangle<float>(276.0f, 24.0f, 110.0f, 36.0f),
+                                     juce::Justification::centredRight, false);
+                          g.setFont(unitFont);
+                          g.drawText(unit, juce::Rectangle<float>(386.0f - f - 3.0f - u, 37.0f, u, 16.0f),
+                                     juce::Justification::bottomRight, false);
+                      });
+            EXPECT_TRUE(cardtest::samePixels(got, expected)) << figure << " " << unit << " at " << scale << "x";
+        }
+}
+
 TEST(CardHeader, StatAreaHoldsEveryPixelTheFigureChanges)
 {
     MireoProcessor processor;
@@ -317,6 +365,32 @@ TEST(MeterRepaint, NeedleSweepRepaintsExactlyWhatAFullPaintChanges)
                 // The hub is blitted pixel for pixel, so a repaint's edge through it changes nothing.
                 EXPECT_EQ(largestDifference(frame, expected), 0) << from << " to " << to << " at " << scale << "x";
             }
+}
+
+TEST(MeterRepaint, TicksBetweenPaintsAskForOneBoxThatErasesTheNeedleLastPainted)
+{
+    for (float scale : {1.0f, 2.0f})
+    {
+        MeterFrames m(cardui::Energy::steel);
+        m.needle = 0.2f;
+        m.view.refresh();
+        auto frame = m.full(scale);
+        EXPECT_TRUE(m.view.pendingRepaint().isEmpty());
+
+        // Two ticks before the next paint: the box of the second holds the first's.
+        m.needle = 0.6f;
+        m.view.refresh();
+        const auto first = m.view.pendingRepaint();
+        m.needle = 0.9f;
+        m.view.refresh();
+        const auto both = m.view.pendingRepaint();
+        EXPECT_TRUE(both.contains(first));
+
+        juce::RectangleList<int> clip(both);
+        m.paintOver(frame, scale, &clip);
+        EXPECT_EQ(largestDifference(frame, m.full(scale)), 0) << scale << "x";
+        EXPECT_TRUE(m.view.pendingRepaint().isEmpty());
+    }
 }
 
 TEST(MeterRepaint, OpaqueAreaIsCoveredWhateverTheSceneScaleAndPower)
