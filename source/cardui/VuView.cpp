@@ -21,8 +21,8 @@ const juce::Colour kRed(0xffe2352b);
 constexpr float kHubReach = 20.0f;
 // Below this many device pixels of travel at its tip a needle's move shows no change.
 constexpr float kUnseenTravel = 0.125f;
-// Half the needle's stroke, a pixel of antialiasing and one to spare.
-constexpr float kNeedleMargin = 2.4f + 2.0f;
+// Half the needle's stroke and a pixel of antialiasing.
+constexpr float kNeedleMargin = 2.4f + 1.0f;
 const juce::Point<float> kShadowOffset(3.5f, 2.5f);
 
 bool darkFace(Energy e)
@@ -144,7 +144,7 @@ juce::Rectangle<int> VuView::needleArea(double position) const
 {
     const auto geo = makeGeo(getLocalBounds().toFloat());
     const auto tip = polar(geo.pivot, geo.radius + 11.0f, needleAngle(position));
-    // Half the stroke, the shadow's offset, and a pixel of antialiasing to spare.
+    // Half the stroke, the shadow's offset, and a pixel of antialiasing.
     const auto needle = juce::Rectangle<float>(geo.pivot, tip).expanded(kNeedleMargin);
     // Nothing of it shows outside the window's clip: below that, round the pivot, the
     // rows under the hub stay as they are.

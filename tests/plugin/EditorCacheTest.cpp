@@ -365,6 +365,27 @@ TEST(MeterRepaint, NeedleSweepRepaintsExactlyWhatAFullPaintChanges)
                 // The hub is blitted pixel for pixel, so a repaint's edge through it changes nothing.
                 EXPECT_EQ(largestDifference(frame, expected), 0) << from << " to " << to << " at " << scale << "x";
             }
+
+    // The box holds every pixel the needle touches anywhere on the scale, stop to stop:
+    // each step's changes lie within its box.
+    for (float scale : {1.0f, 2.0f})
+    {
+        MeterFrames m(cardui::Energy::steel);
+        m.needle = -0.035f;
+        auto frame = m.full(scale);
+        for (int i = 1; i <= 32; ++i)
+        {
+            const float from = m.needle, to = -0.035f + 1.105f * (float) i / 32.0f;
+            m.needle = to;
+            const auto next = m.full(scale);
+            const auto sweep = m.sweep(from, to);
+            for (const auto& px : vutest::differences(frame, next))
+                ASSERT_TRUE(sweep.containsPoint(
+                    {(int) std::floor((float) px.x / scale), (int) std::floor((float) px.y / scale)}))
+                    << from << " to " << to << " at " << scale << "x: " << px.x << "," << px.y;
+            frame = next;
+        }
+    }
 }
 
 TEST(MeterRepaint, TicksBetweenPaintsAskForOneBoxThatErasesTheNeedleLastPainted)
