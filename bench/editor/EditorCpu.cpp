@@ -6,7 +6,16 @@
 // its painting, and of the whole process. Prints percentages of one core, and how often
 // the meter was painted per second, to show it kept moving.
 //
-//   xvfb-run -a build/bench/mireo-editor-cpu [seconds]
+// The optional second argument picks what drives the window instead:
+//   still   no audio: the needle rests and nothing is repainted, so what remains is the
+//           editor's timer, the window's own timer and the X connection;
+//   pixel   no audio; one opaque pixel of the card is repainted on every editor tick,
+//           which adds what any repaint through the window costs;
+//   replay  no audio; the needle and the header's gain step through the programme's
+//           trace, one value per editor tick, so runs repaint the same boxes and can be
+//           compared with each other more closely than live ones.
+//
+//   xvfb-run -a build/bench/mireo-editor-cpu [seconds] [still|pixel|replay]
 #include "../BenchProgramme.h"
 #include "PluginProcessor.h"
 #include "XDisplay.h"
@@ -19,10 +28,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <dlfcn.h>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -38,14 +49,32 @@ double wallSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+// One opaque pixel that counts its paints; as the card's art the editor repaints it on
+// every tick.
+struct Pixel : juce::Component
+{
+    std::uint64_t paints = 0;
+
+    Pixel() { setOpaque(true); }
+
+    void paint(juce::Graphics& g) override
+    {
+        ++paints;
+        g.fillAll(juce::Colours::white);
+    }
+};
 } // namespace
 
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-    if (!(seconds > 0.0))
+    const char* drive = argc > 2 ? argv[2] : "live";
+    const bool live = std::strcmp(drive, "live") == 0, still = std::strcmp(drive, "still") == 0,
+               pixel = std::strcmp(drive, "pixel") == 0, replay = std::strcmp(drive, "replay") == 0;
+    if (!(seconds > 0.0) || !(live || still || pixel || replay))
     {
-        std::fprintf(stderr, "usage: mireo-editor-cpu [seconds]\n");
+        std::fprintf(stderr, "usage: mireo-editor-cpu [seconds] [still|pixel|replay]\n");
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI gui;
@@ -58,6 +87,31 @@ int main(int argc, char** argv)
     // The meter shows the output level ("+4dB" scale) so the needle follows the programme.
     proc.getParameters()[MireoProcessor::kMeter]->setValueNotifyingHost(1.0f);
 
+    const bench::Programme input = bench::programme(rate, 8.0);
+
+    // For a replay: the feed's needle and gain after every 16 ms of the programme (3
+    // blocks of 256 samples), played through the processor before the editor opens.
+    std::vector<float> traceNeedle, traceGr;
+    if (replay)
+    {
+        constexpr int part = 256;
+        juce::AudioBuffer<float> buffer(2, part);
+        juce::MidiBuffer midi;
+        for (size_t pos = 0; pos + part <= input[0].size(); pos += part)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < part; ++i)
+                    buffer.setSample(c, i,
+                                     static_cast<float>(input[static_cast<size_t>(c)][pos + static_cast<size_t>(i)]));
+            proc.processBlock(buffer, midi);
+            if ((pos / part) % 3 == 2)
+            {
+                traceNeedle.push_back(proc.getFeed().needle.load());
+                traceGr.push_back(proc.getFeed().grDb.load());
+            }
+        }
+    }
+
     std::unique_ptr<juce::AudioProcessorEditor> editor(proc.createEditor());
     auto* card = dynamic_cast<cardui::CardEditor*>(editor.get());
     if (card == nullptr)
@@ -65,19 +119,46 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mireo-editor-cpu: the editor is not the card\n");
         return 1;
     }
-    const auto& meter = card->getSurface().meter;
+    auto& surface = card->getSurface();
+    auto& meter = surface.meter;
+
+    size_t traceAt = 0;
+    if (replay)
+        // The meter takes its needle once per tick; the header's gain goes with it.
+        meter.getNeedle = [&]
+        {
+            const size_t i = traceAt++ % traceNeedle.size();
+            proc.getFeed().grDb.store(traceGr[i]);
+            return traceNeedle[i];
+        };
+
+    Pixel* dot = nullptr;
+    if (pixel)
+    {
+        // A pixel of the picture frame, outside the meter.
+        surface.art = std::make_unique<Pixel>();
+        dot = static_cast<Pixel*>(surface.art.get());
+        surface.addAndMakeVisible(*dot);
+        dot->setBounds(23, 59, 1, 1);
+    }
+
     tolerateXErrors();
     editor->addToDesktop(0);
     editor->setTopLeftPosition(40, 40);
     editor->setVisible(true);
 
+    // How often the window's own timer, which performs the repaints, calls back.
+    std::uint64_t vblanks = 0;
+    juce::VBlankAttachment vblank(editor.get(), [&] { ++vblanks; });
+
     // The audio thread: real-time blocks of the programme.
-    const bench::Programme input = bench::programme(rate, 8.0);
     std::atomic<bool> running{true};
     std::atomic<double> audioCpu{0.0};
     std::thread audio(
         [&]
         {
+            if (!live)
+                return;
             juce::AudioBuffer<float> buffer(2, block);
             juce::MidiBuffer midi;
             size_t pos = 0;
@@ -104,10 +185,11 @@ int main(int argc, char** argv)
     // The message loop runs as in an application or a host, waiting for events; the
     // timed variant JUCE offers polls every millisecond instead, a cost of the harness.
     // The first second settles the first paints and the face caches.
+    auto paints = [&] { return dot != nullptr ? dot->paints : meter.paints; };
     auto* mm = juce::MessageManager::getInstance();
     double msgStart = 0.0, procStart = 0.0, audioStart = 0.0, wallStart = 0.0;
     double msg = 0.0, all = 0.0, aud = 0.0, wall = 0.0;
-    std::uint64_t framesStart = 0, framesEnd = 0;
+    std::uint64_t framesStart = 0, framesEnd = 0, vblanksStart = 0, vblanksEnd = 0;
     juce::Timer::callAfterDelay(1000,
                                 [&]
                                 {
@@ -115,7 +197,8 @@ int main(int argc, char** argv)
                                     procStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
                                     audioStart = audioCpu.load();
                                     wallStart = wallSeconds();
-                                    framesStart = meter.paints;
+                                    framesStart = paints();
+                                    vblanksStart = vblanks;
                                 });
     juce::Timer::callAfterDelay(1000 + static_cast<int>(seconds * 1000.0),
                                 [&]
@@ -124,7 +207,8 @@ int main(int argc, char** argv)
                                     msg = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - msgStart;
                                     all = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - procStart;
                                     aud = audioCpu.load() - audioStart;
-                                    framesEnd = meter.paints;
+                                    framesEnd = paints();
+                                    vblanksEnd = vblanks;
                                     mm->stopDispatchLoop();
                                 });
     mm->runDispatchLoop();
@@ -132,13 +216,22 @@ int main(int argc, char** argv)
     running.store(false);
     audio.join();
     const int w = editor->getWidth(), h = editor->getHeight();
+    vblank = juce::VBlankAttachment();
     editor.reset();
 
-    std::printf("over %.1f s with the editor open (%dx%d) and the meter moving:\n", wall, w, h);
-    std::printf("  meter paints:                                    %5.1f per second\n",
+    std::printf("over %.1f s with the editor open (%dx%d), %s:\n", wall, w, h,
+                live    ? "the meter moving"
+                : still ? "the meter still"
+                : pixel ? "one pixel repainted per tick"
+                        : "the meter replaying the programme");
+    std::printf("  %s paints:                                    %5.1f per second\n", pixel ? "pixel" : "meter",
                 static_cast<double>(framesEnd - framesStart) / wall);
+    std::printf("  window's vblank callbacks:                       %5.1f per second\n",
+                static_cast<double>(vblanksEnd - vblanksStart) / wall);
     std::printf("  message thread (the editor: timer and painting): %5.2f %% of one core\n", 100.0 * msg / wall);
-    std::printf("  audio thread (both models, real time):           %5.2f %% of one core\n", 100.0 * aud / wall);
+    if (live)
+        std::printf("  audio thread (both models, real time):           %5.2f %% of one core\n", 100.0 * aud / wall);
     std::printf("  whole process:                                   %5.2f %% of one core\n", 100.0 * all / wall);
+    std::fflush(stdout);
     return 0;
 }
