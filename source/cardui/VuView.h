@@ -112,7 +112,7 @@ private:
     const HubPaths& hubPaths(juce::Point<float> pivot, float scale) const;
     void paintHub(juce::Graphics& g, juce::Point<float> pivot, float scale) const;
 
-    // Paths of the live layer, kept so that a frame allocates none.
+    // Paths of the live layer, kept from frame to frame rather than built anew.
     struct LivePaths
     {
         bool valid = false;
