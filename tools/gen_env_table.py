@@ -31,14 +31,14 @@ the top two mantissa bits of x = d + 1/2 change, and each sits in the slot given
 low four bits of v = (bits of x) >> 50, so that the slot is one shift away from x:
     8 .. 15, 0 .. 3   attack, x in [2^e (1 + m/4), 2^e (1 + (m + 1)/4)), v = 4 (e + 1023) + m
                       from 4088 (x = 1/2, d = 0) to 4099: d from 0 to 3.5
-    4 .. 7            G = 1, unused
-After the sixteen rows follow the RELEASE_DEGREE + 1 coefficients of one polynomial in
-x itself for the release, d in [-1, 0]: the vector step evaluates it beside the attack
-row and picks between the two at the end, so the row's choice never waits for the sign
-of d. Peaks further above the envelope (rare on programme) use the fine table. The
-coarse fit is held to FAST_TOLERANCE, looser than the fine one: near d = 0 the attack
-carries a d^4.39 term that a wide segment fits less closely (the first row is the
-loosest, about 4e-12).
+    7                 release, d in [-1, 0) (centre d = -1/2, so x itself is its variable):
+                      the vector step raises x to at least 7/16 before taking v, which
+                      sends every release (x < 1/2, either sign) to v = 4087
+    4 .. 6            G = 1, unused
+The release row is degree 7 too: its terms fall by rho/2 per degree. Peaks further above
+the envelope (rare on programme) use the fine table. The coarse fit is held to
+FAST_TOLERANCE, looser than the fine one: near d = 0 the attack carries a d^4.39 term
+that a wide segment fits less closely (the first row is the loosest, about 4e-12).
 
 Run from the repository root:
     /usr/bin/python3 tools/gen_env_table.py > source/mireo/EnvTable.cpp
@@ -121,7 +121,7 @@ def row(f, a, b, degree=DEGREE, tolerance=TOLERANCE):
 
 
 FAST_DEGREE = 7
-RELEASE_DEGREE = 8
+RELEASE_SLOT = 7
 # x = d + 1/2 from 1/2 in quarter octaves: thirteen attack rows.
 FAST_EDGES = [D(2) ** (k // 4 - 1) * (1 + D(k % 4) / 4) - D("0.5") for k in range(13)]
 
@@ -148,13 +148,11 @@ def fast_table(base_rate):
     slots = [None] * 16
     for k, (a, b) in enumerate(zip(FAST_EDGES, FAST_EDGES[1:])):
         slots[(4088 + k) % 16] = row(factor, a, b, FAST_DEGREE, FAST_TOLERANCE)
+    slots[RELEASE_SLOT] = row(release, D(-1), D(0), FAST_DEGREE, FAST_TOLERANCE)
     for k in range(16):
         if slots[k] is None:
             slots[k] = [D(0), D(1)] + [D(0)] * FAST_DEGREE
-    # Centred at d = -1/2, so that its variable is x.
-    falling = row(release, D(-1), D(0), RELEASE_DEGREE, TOLERANCE)
-    assert falling[0] == D("-0.5")
-    return slots, falling[1:]
+    return slots
 
 
 def table(base_rate):
@@ -190,11 +188,10 @@ def main():
             out.append("    " + ", ".join(repr(float(v)) for v in r) + ",")
         out.append("};")
     for rate in (44100, 48000):
-        rows, falling = fast_table(rate)
+        rows = fast_table(rate)
         out.append(f"alignas(64) const double kEnvFast{rate}[kEnvFastSize] = {{")
         for k in range(FAST_DEGREE + 2):
             out.append("    " + ", ".join(repr(float(r[k])) for r in rows) + ",")
-        out.append("    " + ", ".join(repr(float(v)) for v in falling) + ",")
         out.append("};")
     out += ["// clang-format on", "} // namespace mireo_tab", ""]
     sys.stdout.write("\n".join(out))

@@ -14,12 +14,10 @@ extern const double kEnv44100[kEnvRows * kEnvStride];
 extern const double kEnv48000[kEnvRows * kEnvStride];
 
 // The coarse table (see the generator): for each of the centre and 8 coefficients,
-// its value in the 16 rows; then the release polynomial's coefficients.
+// its value in the 16 rows (attack rows and one release row).
 constexpr int kEnvFastDegree = 7;
 constexpr int kEnvFastCoefs = kEnvFastDegree + 2;
-constexpr int kEnvReleaseDegree = 8;
-constexpr int kEnvFastRelease = kEnvFastCoefs * 16;
-constexpr int kEnvFastSize = kEnvFastRelease + kEnvReleaseDegree + 1;
+constexpr int kEnvFastSize = kEnvFastCoefs * 16;
 extern const double kEnvFast44100[kEnvFastSize];
 extern const double kEnvFast48000[kEnvFastSize];
 } // namespace mireo_tab
