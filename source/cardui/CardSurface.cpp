@@ -45,12 +45,15 @@ template <typename Paint> juce::Image renderLayer(float scale, Paint&& paint)
 
 void blitLayer(juce::Graphics& g, const juce::Image& layer, float scale)
 {
-    // Only the part under the clip, with a pixel to spare: blitting the whole layer would
-    // build and clip an edge table the card's full height for every small repaint.
+    // Only the part under the clip: blitting the whole layer would build and clip an edge
+    // table the card's full height for every small repaint. Between whole scales keep a
+    // pixel to spare; at whole ones the part is exact, as every pixel of it beyond the clip
+    // costs a pass over each of its rows to cut it away again.
     const auto clip = g.getClipBounds().toFloat() * scale;
+    const int spare = scale == std::floor(scale) ? 0 : 1;
     const auto part = juce::Rectangle<int>::leftTopRightBottom(
-                          (int) std::floor(clip.getX()) - 1, (int) std::floor(clip.getY()) - 1,
-                          (int) std::ceil(clip.getRight()) + 1, (int) std::ceil(clip.getBottom()) + 1)
+                          (int) std::floor(clip.getX()) - spare, (int) std::floor(clip.getY()) - spare,
+                          (int) std::ceil(clip.getRight()) + spare, (int) std::ceil(clip.getBottom()) + spare)
                           .getIntersection(layer.getBounds());
     if (part.isEmpty())
         return;

@@ -24,6 +24,7 @@ constexpr float kUnseenTravel = 0.125f;
 // Half the needle's stroke and a pixel of antialiasing.
 constexpr float kNeedleMargin = 2.4f + 1.0f;
 const juce::Point<float> kShadowOffset(3.5f, 2.5f);
+constexpr float kLiveCorner = 11.0f;
 
 bool darkFace(Energy e)
 {
@@ -52,6 +53,17 @@ juce::Rectangle<float> liveClip(const VuView::Geo& geo)
     const auto& w = geo.window;
     return {w.getX() + 1.5f, w.getY() + 1.5f, std::max(w.getWidth() - 3.0f, 0.0f),
             std::max(w.getHeight() - 3.0f, 0.0f)};
+}
+
+// Whole units lying wholly inside a rounded rectangle, away from its corners: the
+// taller of the two bars of the cross it is made of.
+juce::Rectangle<int> insideRoundedRectangle(juce::Rectangle<float> r, float corner)
+{
+    // As Path::addRoundedRectangle limits the corner.
+    const auto bar = r.reduced(std::min({corner, r.getWidth() / 2.0f, r.getHeight() / 2.0f}), 0.0f);
+    return juce::Rectangle<int>::leftTopRightBottom((int) std::ceil(bar.getX()), (int) std::ceil(bar.getY()),
+                                                    (int) std::floor(bar.getRight()),
+                                                    (int) std::floor(bar.getBottom()));
 }
 
 float dbAngle(double db)
@@ -216,7 +228,7 @@ void VuView::paint(juce::Graphics& g)
         if (wholePixels(s))
         {
             const auto& source = opaqueFace.isValid() && physical == s ? opaqueFace : face;
-            const auto part = (g.getClipBounds().expanded(1) * (int) s).getIntersection(source.getBounds());
+            const auto part = (g.getClipBounds() * (int) s).getIntersection(source.getBounds());
             if (!part.isEmpty())
                 g.drawImageTransformed(source.getClippedImage(part),
                                        juce::AffineTransform::translation((float) part.getX(), (float) part.getY())
@@ -415,35 +427,72 @@ void VuView::paintLive(juce::Graphics& g, double v) const
     const auto ink = meterInk(energy);
 
     {
-        juce::Graphics::ScopedSaveState state(g);
         auto& p = live;
         if (!p.valid || p.window != wnd)
         {
             p.valid = true;
             p.window = wnd;
+            const auto area = liveClip(geo);
             p.clip.clear();
-            p.clip.addRoundedRectangle(liveClip(geo), 11.0f);
+            p.clip.addRoundedRectangle(area, kLiveCorner);
+            p.inside = insideRoundedRectangle(area, kLiveCorner);
         }
-        g.reduceClipRegion(p.clip);
 
         // As Graphics::strokePath does it, into paths kept from frame to frame.
         const float accuracy = g.getInternalContext().getPhysicalPixelScaleFactor();
-        auto stroke = [&](float width, juce::Colour colour, const juce::AffineTransform& transform)
-        {
-            softStroke(width).createStrokedPath(p.stroke, p.needle, transform, accuracy);
-            g.setColour(colour);
-            g.fillPath(p.stroke);
-        };
         p.needle.clear();
         p.needle.startNewSubPath(pivot);
         p.needle.lineTo(polar(pivot, geo.radius + 11.0f, needleAngle(v)));
-        stroke(4.8f, juce::Colours::black.withAlpha(0.16f), juce::AffineTransform::translation(3.5f, 2.5f));
-        stroke(4.8f, ink, {});
-        stroke(2.1f, juce::Colour(0xffe8352b), {});
+        softStroke(4.8f).createStrokedPath(p.shadow, p.needle, juce::AffineTransform::translation(kShadowOffset),
+                                           accuracy);
+        softStroke(4.8f).createStrokedPath(p.body, p.needle, {}, accuracy);
+        softStroke(2.1f).createStrokedPath(p.core, p.needle, {}, accuracy);
 
-        g.setColour(juce::Colours::white.withAlpha(0.85f));
-        g.drawLine(wnd.getX() + 10.0f, wnd.getY() + 32.0f, wnd.getX() + 27.0f, wnd.getY() + 12.0f, 4.5f);
-        g.drawLine(wnd.getX() + 18.0f, wnd.getY() + 38.0f, wnd.getX() + 30.0f, wnd.getY() + 24.0f, 2.5f);
+        auto draw = [&]
+        {
+            g.setColour(juce::Colours::black.withAlpha(0.16f));
+            g.fillPath(p.shadow);
+            g.setColour(ink);
+            g.fillPath(p.body);
+            g.setColour(juce::Colour(0xffe8352b));
+            g.fillPath(p.core);
+
+            g.setColour(juce::Colours::white.withAlpha(0.85f));
+            g.drawLine(wnd.getX() + 10.0f, wnd.getY() + 32.0f, wnd.getX() + 27.0f, wnd.getY() + 12.0f, 4.5f);
+            g.drawLine(wnd.getX() + 18.0f, wnd.getY() + 38.0f, wnd.getX() + 30.0f, wnd.getY() + 24.0f, 2.5f);
+        };
+
+        // Where the rounded clip covers whole pixels it changes nothing, and clipping to
+        // a path costs an edge table over the repaint plus a pass through it for every
+        // fill; so within the window's straight sides only the rows along its top and
+        // bottom pay for it. Fills are cut there only between rows, which renders each
+        // row as it would be uncut; cut between columns, a row would not.
+        const auto bounds = g.getClipBounds();
+        if (splitLiveClip && wholePixels(accuracy) && !p.inside.isEmpty() && bounds.getX() >= p.inside.getX() &&
+            bounds.getRight() <= p.inside.getRight())
+        {
+            {
+                juce::Graphics::ScopedSaveState state(g);
+                if (g.reduceClipRegion(p.inside))
+                    draw();
+            }
+            for (const auto& [top, bottom] :
+                 {std::pair(bounds.getY(), std::min(bounds.getBottom(), p.inside.getY())),
+                  std::pair(std::max(bounds.getY(), p.inside.getBottom()), bounds.getBottom())})
+            {
+                if (bottom <= top)
+                    continue;
+                juce::Graphics::ScopedSaveState state(g);
+                if (g.reduceClipRegion(bounds.withTop(top).withBottom(bottom)) && g.reduceClipRegion(p.clip))
+                    draw();
+            }
+        }
+        else
+        {
+            juce::Graphics::ScopedSaveState state(g);
+            g.reduceClipRegion(p.clip);
+            draw();
+        }
     }
 
     // The hub draws nothing beyond its ink line, within this square of whole units.

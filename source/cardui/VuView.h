@@ -99,6 +99,8 @@ public:
     std::uint64_t paints = 0; // how often paint() ran, for measuring the frame rate
     // Blit the hub from an image at one and two pixels per unit instead of drawing it.
     bool cacheHub = true;
+    // Clip the needle to the window's rounded corners only along their rim.
+    bool splitLiveClip = true;
 
 private:
     // The hub's shapes, which stay put while the needle moves.
@@ -117,7 +119,8 @@ private:
     {
         bool valid = false;
         juce::Rectangle<float> window;
-        juce::Path clip, needle, stroke;
+        juce::Path clip, needle, shadow, body, core;
+        juce::Rectangle<int> inside; // where the clip covers whole units
     };
 
     juce::Image opaqueFace; // the face without alpha when every pixel of it is opaque

@@ -325,7 +325,8 @@ struct MeterFrames
 
     juce::Image full(float scale)
     {
-        juce::Image image(juce::Image::ARGB, juce::roundToInt(388.0f * scale), juce::roundToInt(238.0f * scale), true);
+        juce::Image image(juce::Image::ARGB, juce::roundToInt((float) view.getWidth() * scale),
+                          juce::roundToInt((float) view.getHeight() * scale), true);
         paintOver(image, scale, nullptr);
         return image;
     }
@@ -386,6 +387,40 @@ TEST(MeterRepaint, NeedleSweepRepaintsExactlyWhatAFullPaintChanges)
             frame = next;
         }
     }
+}
+
+TEST(MeterRepaint, NeedleClippedOnlyAlongTheWindowsRimMatchesOneClippedWhole)
+{
+    // Whole paints and needle boxes, stop to stop, against the rounded clip taken whole.
+    // On the product's meter the hub hides all the needle meets of the rim; on a narrow
+    // one the needle runs out through the window's sides and corners, on a short one
+    // through its top.
+    for (const auto size : {juce::Point<int>(388, 238), juce::Point<int>(150, 238), juce::Point<int>(388, 90)})
+        for (auto energy : {cardui::Energy::steel, cardui::Energy::night})
+            for (float scale : {1.0f, 2.0f})
+            {
+                MeterFrames split(energy), whole(energy);
+                for (auto* m : {&split, &whole})
+                    m->view.setSize(size.x, size.y);
+                whole.view.splitLiveClip = false;
+                float from = 0.0f;
+                for (int i = 0; i <= 12; ++i)
+                {
+                    const float to = -0.035f + 1.105f * (float) i / 12.0f;
+                    split.needle = whole.needle = to;
+                    auto a = split.full(scale), b = whole.full(scale);
+                    EXPECT_TRUE(vutest::identical(a, b))
+                        << size.x << " by " << size.y << ", " << to << " at " << scale << "x";
+
+                    split.needle = whole.needle = from;
+                    const auto box = split.sweep(from, to);
+                    split.paintOver(a, scale, &box);
+                    whole.paintOver(b, scale, &box);
+                    EXPECT_TRUE(vutest::identical(a, b))
+                        << size.x << " by " << size.y << ", " << from << " over " << to << " at " << scale << "x";
+                    from = to;
+                }
+            }
 }
 
 TEST(MeterRepaint, TicksBetweenPaintsAskForOneBoxThatErasesTheNeedleLastPainted)
