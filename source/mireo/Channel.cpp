@@ -324,28 +324,31 @@ void Channel::wetChunk(int n, double* gk, double* rk, double* a, double* b) noex
             rk[k] = 0.0 + rh[k];
         }
     }
-    for (int k = 0; k < (tab.factor == 1 ? 0 : n); ++k)
+    else
     {
-        if (ph == 0)
-            ++pushed;
-        const auto& branch = branches[static_cast<size_t>(ph)];
-        double g = 0.0;
-        double r = 0.0;
-        if (!branch.empty())
+        for (int k = 0; k < n; ++k)
         {
-            const int newest = gain.n - 2 + pushed;
-            const double* gh = gLin.data() + newest;
-            const double* rh = rLin.data() + newest;
-            const int taps = static_cast<int>(branch.size());
-            for (int j = 0; j < taps; ++j)
+            if (ph == 0)
+                ++pushed;
+            const auto& branch = branches[static_cast<size_t>(ph)];
+            double g = 0.0;
+            double r = 0.0;
+            if (!branch.empty())
             {
-                g += branch[static_cast<size_t>(j)] * gh[-j];
-                r += branch[static_cast<size_t>(j)] * rh[-j];
+                const int newest = gain.n - 2 + pushed;
+                const double* gh = gLin.data() + newest;
+                const double* rh = rLin.data() + newest;
+                const int taps = static_cast<int>(branch.size());
+                for (int j = 0; j < taps; ++j)
+                {
+                    g += branch[static_cast<size_t>(j)] * gh[-j];
+                    r += branch[static_cast<size_t>(j)] * rh[-j];
+                }
             }
+            gk[k] = g;
+            rk[k] = r;
+            ph = ph + 1 >= tab.factor ? 0 : ph + 1;
         }
-        gk[k] = g;
-        rk[k] = r;
-        ph = ph + 1 >= tab.factor ? 0 : ph + 1;
     }
     phase = ph;
 
