@@ -1,6 +1,7 @@
 #include "BenchProgramme.h"
 
 #include "mireo/Processor.h"
+#include "mireo/Simd.h"
 #include "reference/Processor.h"
 
 #include <benchmark/benchmark.h>
@@ -51,6 +52,22 @@ static void BM_EngineU(benchmark::State& state)
     runU<mireo::Processor>(state, bench::programme(static_cast<double>(state.range(0))));
 }
 BENCHMARK(BM_EngineU)->Arg(44100)->Arg(48000)->Arg(96000)->Arg(192000);
+
+// The same on a CPU without AVX-512 (or without AVX2): the engine's fast paths one
+// instruction set down.
+static void BM_EngineUAt(benchmark::State& state)
+{
+    const auto isa = static_cast<mireo::simd::Level>(state.range(1));
+    if (isa > mireo::simd::detected())
+    {
+        state.SkipWithError("instruction set not available");
+        return;
+    }
+    mireo::simd::setActive(isa);
+    runU<mireo::Processor>(state, bench::programme(static_cast<double>(state.range(0))));
+    mireo::simd::setActive(mireo::simd::detected());
+}
+BENCHMARK(BM_EngineUAt)->ArgNames({"rate", "level"})->Args({48000, 0})->Args({48000, 1});
 
 static void BM_EngineUPlain(benchmark::State& state)
 {
