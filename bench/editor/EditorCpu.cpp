@@ -14,8 +14,12 @@
 //   replay  no audio; the needle and the header's gain step through the programme's
 //           trace, one value per editor tick, so runs repaint the same boxes and can be
 //           compared with each other more closely than live ones.
+//   paint   no window and no timers: the trace's ticks run back to back, each painting
+//           the editor into an image only where the meter asked, as the window's peer
+//           would (clear, then paint); prints the CPU per paint of the editor's own
+//           drawing, without the X round trips, steadier than the timed runs.
 //
-//   xvfb-run -a build/bench/mireo-editor-cpu [seconds] [still|pixel|replay]
+//   xvfb-run -a build/bench/mireo-editor-cpu [seconds] [still|pixel|replay|paint]
 #include "../BenchProgramme.h"
 #include "PluginProcessor.h"
 #include "XDisplay.h"
@@ -71,10 +75,11 @@ int main(int argc, char** argv)
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     const char* drive = argc > 2 ? argv[2] : "live";
     const bool live = std::strcmp(drive, "live") == 0, still = std::strcmp(drive, "still") == 0,
-               pixel = std::strcmp(drive, "pixel") == 0, replay = std::strcmp(drive, "replay") == 0;
-    if (!(seconds > 0.0) || !(live || still || pixel || replay))
+               pixel = std::strcmp(drive, "pixel") == 0, replay = std::strcmp(drive, "replay") == 0,
+               paintOnly = std::strcmp(drive, "paint") == 0;
+    if (!(seconds > 0.0) || !(live || still || pixel || replay || paintOnly))
     {
-        std::fprintf(stderr, "usage: mireo-editor-cpu [seconds] [still|pixel|replay]\n");
+        std::fprintf(stderr, "usage: mireo-editor-cpu [seconds] [still|pixel|replay|paint]\n");
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI gui;
@@ -92,7 +97,7 @@ int main(int argc, char** argv)
     // For a replay: the feed's needle and gain after every 16 ms of the programme (3
     // blocks of 256 samples), played through the processor before the editor opens.
     std::vector<float> traceNeedle, traceGr;
-    if (replay)
+    if (replay || paintOnly)
     {
         constexpr int part = 256;
         juce::AudioBuffer<float> buffer(2, part);
@@ -123,7 +128,7 @@ int main(int argc, char** argv)
     auto& meter = surface.meter;
 
     size_t traceAt = 0;
-    if (replay)
+    if (replay || paintOnly)
         // The meter takes its needle once per tick; the header's gain goes with it.
         meter.getNeedle = [&]
         {
@@ -131,6 +136,51 @@ int main(int argc, char** argv)
             proc.getFeed().grDb.store(traceGr[i]);
             return traceNeedle[i];
         };
+
+    if (paintOnly)
+    {
+        // The trace over and over for the given time, the ticks back to back.
+        juce::Image canvas(juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Graphics g(canvas);
+            editor->paintEntireComponent(g, true);
+        }
+        const auto meterAt = meter.getPosition();
+        std::uint64_t ticks = 0, painted = 0, boxPixels = 0;
+        const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        double used = 0.0;
+        while (used < seconds)
+        {
+            card->timerCallback();
+            ++ticks;
+            const auto box = meter.pendingRepaint() + meterAt;
+            if (!box.isEmpty())
+            {
+                canvas.clear(box);
+                {
+                    juce::Graphics g(canvas);
+                    g.reduceClipRegion(box);
+                    editor->paintEntireComponent(g, true);
+                }
+                ++painted;
+                boxPixels += static_cast<std::uint64_t>(box.getWidth() * box.getHeight());
+            }
+            if ((ticks & 255) == 0)
+                used = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+        }
+        used = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+        std::printf("over %.1f s of CPU, %llu ticks of the programme's trace painted back to back:\n", used,
+                    static_cast<unsigned long long>(ticks));
+        std::printf("  meter paints:                                    %5.1f %% of the ticks\n",
+                    100.0 * static_cast<double>(painted) / static_cast<double>(ticks));
+        std::printf("  pixels per paint:                                %5.0f\n",
+                    static_cast<double>(boxPixels) / static_cast<double>(painted));
+        std::printf("  CPU per tick, the paint included:                %5.1f us\n",
+                    1e6 * used / static_cast<double>(ticks));
+        std::printf("  at 60 ticks a second:                            %5.2f %% of one core\n",
+                    100.0 * 60.0 * used / static_cast<double>(ticks));
+        return 0;
+    }
 
     Pixel* dot = nullptr;
     if (pixel)
