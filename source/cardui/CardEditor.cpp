@@ -112,8 +112,16 @@ void CardEditor::timerCallback()
     {
         paintedGr = shownGr;
         lastStat = stat;
-        // Only the figure and unit: where they are now and wherever they were painted.
-        surface.repaint(surface.statArea().getUnion(surface.takeStatPainted()));
+        // A figure that still reads as the one asked for, and as the one last painted
+        // (a paint may come a tick after it was asked for), needs no repaint: it would
+        // redraw the same pixels. Most small glides round to the same tenth.
+        const auto shown = surface.headerStat();
+        if (shown != askedStat || shown != surface.paintedStat())
+        {
+            askedStat = shown;
+            // Only the figure and unit: where they are now and wherever they were painted.
+            surface.repaint(surface.statArea().getUnion(surface.takeStatPainted()));
+        }
     }
 
     const auto subtitle = surface.spec.subtitle ? surface.spec.subtitle() : juce::String();

@@ -38,6 +38,7 @@ private:
     int ticks = 0;
     juce::String lastStat;
     juce::String lastSubtitle;
+    std::pair<juce::String, juce::String> askedStat; // header figure and unit at the last repaint asked for
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CardEditor)
 };

@@ -452,6 +452,7 @@ void CardSurface::paintStat(juce::Graphics& g)
             glyphs.draw(g, juce::AffineTransform());
 
     statPainted = statPainted.isEmpty() ? l.box : statPainted.getUnion(l.box);
+    statShown = l.text;
 }
 
 void CardSurface::paintFoil(juce::Graphics& g, juce::Rectangle<float> area)

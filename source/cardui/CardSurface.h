@@ -48,6 +48,8 @@ public:
     juce::Rectangle<int> statArea() const;
     // Everywhere they were painted since the last call.
     juce::Rectangle<int> takeStatPainted() noexcept;
+    // The figure and unit the last paint of the header drew.
+    const std::pair<juce::String, juce::String>& paintedStat() const noexcept { return statShown; }
     // Light point of the foil and glare.
     juce::Point<float> lightPoint() const noexcept;
 
@@ -99,6 +101,7 @@ private:
     juce::Image background;
     BackgroundKey painted;
     juce::Rectangle<int> statPainted;
+    std::pair<juce::String, juce::String> statShown;
     // The header figure and unit, laid out for painting.
     struct StatLayout
     {

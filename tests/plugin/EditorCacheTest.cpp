@@ -294,6 +294,30 @@ TEST(CardHeader, StatAreaHoldsEveryPixelTheFigureChanges)
     }
 }
 
+TEST(CardHeader, GlidesThatStillReadTheSameTenthRepaintNothing)
+{
+    MireoProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    auto& feed = processor.getFeed();
+    feed.grDb.store(-3.02f);
+    auto editor = cardtest::productEditor(processor);
+    auto& surface = editor->getSurface();
+    cardtest::Window window(*editor);
+    cardtest::pump(600);
+    surface.takeStatPainted();
+
+    // -3.02 to -2.96 moves the figure by more than 0.04 dB, yet both read "3.0".
+    feed.grDb.store(-2.96f);
+    cardtest::pumpUntil([&] { return std::abs(editor->getShownGr() + 2.96f) < 0.001f; });
+    cardtest::pump(200);
+    EXPECT_TRUE(surface.takeStatPainted().isEmpty());
+    EXPECT_EQ(surface.paintedStat().first, "3.0");
+
+    feed.grDb.store(-3.3f);
+    EXPECT_TRUE(cardtest::pumpUntil([&] { return surface.paintedStat().first == "3.3"; }));
+    EXPECT_FALSE(surface.takeStatPainted().isEmpty());
+}
+
 // The meter's needle-only repaint: painting just the area refresh() marks, over the
 // previous frame, gives the pixels of a full paint at the new position.
 struct MeterFrames
