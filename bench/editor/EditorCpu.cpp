@@ -15,9 +15,10 @@
 //           trace, one value per editor tick, so runs repaint the same boxes and can be
 //           compared with each other more closely than live ones.
 //   paint   no window and no timers: the trace's ticks run back to back, each painting
-//           the editor into an image only where the meter asked, as the window's peer
-//           would (clear, then paint); prints the CPU per paint of the editor's own
-//           drawing, without the X round trips, steadier than the timed runs.
+//           the editor into an image only where the meter and header asked, as the window's peer
+//           would (clear, then paint); prints the CPU per tick of the editor's own
+//           work and drawing, without the X round trips or the waits between ticks,
+//           steadier than the timed runs.
 //
 //   xvfb-run -a build/bench/mireo-editor-cpu [seconds] [still|pixel|replay|paint]
 #include "../BenchProgramme.h"
@@ -153,17 +154,21 @@ int main(int argc, char** argv)
         {
             card->timerCallback();
             ++ticks;
-            const auto box = meter.pendingRepaint() + meterAt;
-            if (!box.isEmpty())
+            juce::RectangleList<int> region(meter.pendingRepaint() + meterAt);
+            region.add(surface.pendingStat());
+            if (!region.isEmpty())
             {
-                canvas.clear(box);
+                for (const auto& r : region)
+                {
+                    canvas.clear(r);
+                    boxPixels += static_cast<std::uint64_t>(r.getWidth() * r.getHeight());
+                }
                 {
                     juce::Graphics g(canvas);
-                    g.reduceClipRegion(box);
+                    g.reduceClipRegion(region);
                     editor->paintEntireComponent(g, true);
                 }
                 ++painted;
-                boxPixels += static_cast<std::uint64_t>(box.getWidth() * box.getHeight());
             }
             if ((ticks & 255) == 0)
                 used = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
@@ -171,7 +176,7 @@ int main(int argc, char** argv)
         used = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
         std::printf("over %.1f s of CPU, %llu ticks of the programme's trace painted back to back:\n", used,
                     static_cast<unsigned long long>(ticks));
-        std::printf("  meter paints:                                    %5.1f %% of the ticks\n",
+        std::printf("  paints:                                          %5.1f %% of the ticks\n",
                     100.0 * static_cast<double>(painted) / static_cast<double>(ticks));
         std::printf("  pixels per paint:                                %5.0f\n",
                     static_cast<double>(boxPixels) / static_cast<double>(painted));

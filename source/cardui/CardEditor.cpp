@@ -120,7 +120,7 @@ void CardEditor::timerCallback()
         {
             askedStat = shown;
             // Only the figure and unit: where they are now and wherever they were painted.
-            surface.repaint(surface.statArea().getUnion(surface.takeStatPainted()));
+            surface.repaintStat(surface.statArea().getUnion(surface.takeStatPainted()));
         }
     }
 

@@ -218,8 +218,15 @@ CardSurface::BackgroundKey CardSurface::backgroundKey(float scale) const
     return k;
 }
 
+void CardSurface::repaintStat(juce::Rectangle<int> area)
+{
+    statAsked = statAsked.isEmpty() ? area : statAsked.getUnion(area);
+    repaint(area);
+}
+
 void CardSurface::paint(juce::Graphics& g)
 {
+    statAsked = {};
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (!cacheLayers || !cacheableScale(scale))
     {

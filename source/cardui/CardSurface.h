@@ -48,6 +48,10 @@ public:
     juce::Rectangle<int> statArea() const;
     // Everywhere they were painted since the last call.
     juce::Rectangle<int> takeStatPainted() noexcept;
+    // Repaints an area of the header's figure and unit; until the next paint begins, it
+    // is what pendingStat() holds.
+    void repaintStat(juce::Rectangle<int> area);
+    juce::Rectangle<int> pendingStat() const noexcept { return statAsked; }
     // The figure and unit the last paint of the header drew.
     const std::pair<juce::String, juce::String>& paintedStat() const noexcept { return statShown; }
     // Light point of the foil and glare.
@@ -102,6 +106,7 @@ private:
     BackgroundKey painted;
     juce::Rectangle<int> statPainted;
     std::pair<juce::String, juce::String> statShown;
+    juce::Rectangle<int> statAsked; // by repaintStat() since the last paint
     // The header figure and unit, laid out for painting.
     struct StatLayout
     {
