@@ -487,7 +487,9 @@ TEST(MeterRepaint, OpaqueAreaIsCoveredWhateverTheSceneScaleAndPower)
                 const auto area = view.opaqueArea(scale);
                 ASSERT_FALSE(area[0].isEmpty());
                 if (scale == 1.0f || scale == 2.0f)
+                {
                     EXPECT_EQ(area[0], view.getLocalBounds());
+                }
                 for (const auto& r : area)
                 {
                     const auto px = (r.toFloat() * scale).getSmallestIntegerContainer();
