@@ -116,6 +116,7 @@ void Channel::prepare(const RateTab& set)
     toneBank.set(tab.lin, tab.linTaps);
     inLin.assign(static_cast<size_t>(tab.linTaps - 1 + kChunk), 0.0);
     scratch.assign(static_cast<size_t>(tab.latency + kChunk), 0.0);
+    phases.assign(static_cast<size_t>(rsTaps + (kChunk + 1) * factor), 0.0);
     irLin.assign(inLin.size(), 0.0);
     gLin.assign(static_cast<size_t>(baseTaps - 1 + kChunk), 0.0);
     rLin.assign(gLin.size(), 0.0);
@@ -274,27 +275,11 @@ void Channel::decimateChunk(const int* at, int count, double* y) noexcept
             y[i] = x[at[i]];
         return;
     }
-    // Eight base samples at a time, each summed newest first as front() does; the
-    // linear history reaches back further than the resampling filter.
-    const double* c = tab.rs;
-    const int taps = tab.rsTaps;
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
-    {
-        double acc[8] = {};
-        for (int k = 0; k < taps; ++k)
-            for (int l = 0; l < 8; ++l)
-                acc[l] += c[k] * x[at[i + l] - k];
-        for (int l = 0; l < 8; ++l)
-            y[i + l] = acc[l];
-    }
-    for (; i < count; ++i)
-    {
-        double acc = 0.0;
-        for (int k = 0; k < taps; ++k)
-            acc += c[k] * x[at[i] - k];
-        y[i] = acc;
-    }
+    // The base samples lie factor host samples apart (phase 0 of each step), each summed
+    // newest first as front() does; the linear history reaches back further than the
+    // resampling filter.
+    if (count > 0)
+        kern::decimate(tab.rs, tab.rsTaps, x + at[0], tab.factor, count, y, phases.data());
 }
 
 void Channel::backChunk(int n, const double* mix, const double* power, bool bypass, double* out, double* gk, double* rk,
@@ -310,7 +295,6 @@ void Channel::wetChunk(int n, double* gk, double* rk, double* a, double* b) noex
 {
     // Interpolated gain and residual at every host sample, from the histories as they
     // stood at that sample.
-    int pushed = 0;
     int ph = phase;
     if (tab.factor == 1)
     {
@@ -326,29 +310,37 @@ void Channel::wetChunk(int n, double* gk, double* rk, double* a, double* b) noex
     }
     else
     {
-        for (int k = 0; k < n; ++k)
+        // Each phase's outputs are one filter (its branch) over the base-rate histories,
+        // one base step apart from one output to the next: a FIR apiece, whose outputs
+        // then go to every factor-th sample. Output k reads the history up to the last
+        // value pushed at or before it.
+        const int factor = tab.factor;
+        const int firstPush = (factor - ph) % factor; // the chunk's first sample of phase 0
+        double tg[kChunk], tr[kChunk];
+        for (int q = 0; q < factor; ++q)
         {
-            if (ph == 0)
-                ++pushed;
-            const auto& branch = branches[static_cast<size_t>(ph)];
-            double g = 0.0;
-            double r = 0.0;
-            if (!branch.empty())
+            const int first = (q - ph + factor) % factor;
+            if (first >= n)
+                continue;
+            const int count = (n - first + factor - 1) / factor;
+            const auto& branch = branches[static_cast<size_t>(q)];
+            if (branch.empty())
             {
-                const int newest = gain.n - 2 + pushed;
-                const double* gh = gLin.data() + newest;
-                const double* rh = rLin.data() + newest;
-                const int taps = static_cast<int>(branch.size());
-                for (int j = 0; j < taps; ++j)
-                {
-                    g += branch[static_cast<size_t>(j)] * gh[-j];
-                    r += branch[static_cast<size_t>(j)] * rh[-j];
-                }
+                for (int m = 0; m < count; ++m)
+                    gk[first + factor * m] = rk[first + factor * m] = 0.0;
+                continue;
             }
-            gk[k] = g;
-            rk[k] = r;
-            ph = ph + 1 >= tab.factor ? 0 : ph + 1;
+            const int newest = gain.n - 2 + (first >= firstPush ? 1 : 0);
+            const int taps = static_cast<int>(branch.size());
+            kern::fir(branch.data(), taps, gLin.data() + newest, count, tg);
+            kern::fir(branch.data(), taps, rLin.data() + newest, count, tr);
+            for (int m = 0; m < count; ++m)
+            {
+                gk[first + factor * m] = tg[m];
+                rk[first + factor * m] = tr[m];
+            }
         }
+        ph = (ph + n) % factor;
     }
     phase = ph;
 

@@ -152,6 +152,7 @@ private:
     std::vector<double> inLin, irLin, gLin, rLin;
     kern::FirBank toneBank;      // tab.lin for the block FIR
     std::vector<double> scratch; // for the block delays
+    std::vector<double> phases;  // for the decimation
     int nb = 0;                  // base samples pushed in this chunk
 };
 } // namespace mireo

@@ -76,6 +76,11 @@ void fir(const double* c, int taps, const double* x, int n, double* y) noexcept
     MIREO_DISPATCH(fir(c, taps, x, n, y))
 }
 
+void decimate(const double* c, int taps, const double* x, int factor, int n, double* y, double* phases) noexcept
+{
+    MIREO_DISPATCH(decimate(c, taps, x, factor, n, y, phases))
+}
+
 void FirBank::set(const double* coefficients, int count)
 {
     c = coefficients;

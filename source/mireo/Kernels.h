@@ -14,6 +14,12 @@ constexpr int kMaxLanes = 24; // three side-chain signals of up to eight channel
 // must be readable. Each output is summed newest first, as a plain FIR does.
 void fir(const double* c, int taps, const double* x, int n, double* y) noexcept;
 
+// Decimation: y[i] = sum over k < taps of c[k] * x[i * factor - k] for i in [0, n),
+// summed newest first without multiply-adds (as a per-sample resampler sums);
+// x[-(taps - 1)] .. x[(n - 1) factor] must be readable. `phases` is scratch of at least
+// taps + n factor values.
+void decimate(const double* c, int taps, const double* x, int factor, int n, double* y, double* phases) noexcept;
+
 // A FIR's coefficients laid out for the form of fir() below: row r (0 <= r < taps + 7)
 // holds c[r - 7 + j] in element j and zero outside the taps, so that one aligned load
 // gives the lanes of consecutive outputs their own taps. Built once per coefficient set

@@ -268,3 +268,45 @@ TEST(FirKernel, BankSetAgainFollowsTheNewTable)
     }
 }
 } // namespace
+
+// The resampler's decimation: every instruction set bit for bit the literal sum (products
+// added newest first from zero, no multiply-adds), for the factors the rates use and
+// output counts round the vector widths.
+TEST(DecimateKernel, EveryLevelIsTheLiteralSum)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (const int factor : {2, 3, 4})
+        for (const int taps : {7, 50, 129})
+        {
+            std::vector<double> c(static_cast<size_t>(taps));
+            for (auto& v : c)
+                v = u(rng);
+            for (const int n : {1, 7, 8, 33, 64})
+            {
+                std::vector<double> buf(static_cast<size_t>(taps - 1 + (n - 1) * factor + 1));
+                for (auto& v : buf)
+                    v = u(rng);
+                const double* x = buf.data() + (taps - 1);
+                std::vector<double> want(static_cast<size_t>(n));
+                for (int i = 0; i < n; ++i)
+                {
+                    double a = 0.0;
+                    for (int k = 0; k < taps; ++k)
+                        a += c[static_cast<size_t>(k)] * x[i * factor - k];
+                    want[static_cast<size_t>(i)] = a;
+                }
+                std::vector<double> phases(static_cast<size_t>(taps + (n + 1) * factor));
+                for (Level l : simdLevels())
+                {
+                    const AtLevel at(l);
+                    std::vector<double> y(static_cast<size_t>(n), kNaN);
+                    mireo::kern::decimate(c.data(), taps, x, factor, n, y.data(), phases.data());
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_TRUE(same(y[static_cast<size_t>(i)], want[static_cast<size_t>(i)]))
+                            << "level " << static_cast<int>(l) << " factor " << factor << " taps " << taps << " n " << n
+                            << " output " << i;
+                }
+            }
+        }
+}
