@@ -299,7 +299,7 @@ void Channel::wetChunk(int n, double* gk, double* rk, double* a, double* b) noex
     if (tab.factor == 1)
     {
         // One branch of one tap of 1: each host sample takes the value pushed for it
-        // (0 + 1 x, as the general loop computes it).
+        // (0 + 1 x, as the FIR of a general branch computes it).
         const double* gh = gLin.data() + (gain.n - 1);
         const double* rh = rLin.data() + (gain.n - 1);
         for (int k = 0; k < n; ++k)
