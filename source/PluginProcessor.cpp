@@ -285,8 +285,10 @@ void MireoProcessor::run(double* const* channels, int numChannels, int numSample
     for (int c = 0; c < numChannels; ++c)
         std::copy(channels[c], channels[c] + numSamples, wBuffer.getWritePointer(c));
 
-    engineU.process(channels, numChannels, numSamples, p);
-    engineW.process(wBuffer.getArrayOfWritePointers(), numChannels, numSamples, wParams(p));
+    // Model W's chunks run from inside model U's, so that the two detectors share a loop.
+    static_assert(mireo::Channel::kChunk <= mireow::Processor::kChunk, "model U hands model W its chunks");
+    engineW.beginBlock(wBuffer.getArrayOfWritePointers(), numChannels, wParams(p));
+    engineU.process(channels, numChannels, numSamples, p, &engineW);
 
     const bool toW = value(kModel) >= 0.5f;
     const double target = toW ? 1.0 : 0.0;

@@ -723,7 +723,7 @@ double Detector::side(const double* mainIn, const double* satIn, const double* c
 }
 
 void Detector::sideBlock(const double* mainIn, const double* satIn, const double* capIn, int n, int nb,
-                         const double* drive, const double* blend, double* out) noexcept
+                         const double* drive, const double* blend, double* out, PartnerChunk* partner) noexcept
 {
     n = std::min(n, kMaxChannels);
     if (n <= 0 || nb <= 0)
@@ -762,7 +762,13 @@ void Detector::sideBlock(const double* mainIn, const double* satIn, const double
             in[b * lanes + 2 * n + c] = capIn[i];
         }
     double* f = blockEnv.data();
-    kern::envelopes(st, in, lanes, nb, envTable, envFast, f);
+    if (partner != nullptr && partner->due())
+    {
+        const kern::EnvCall call{&st, in, lanes, nb, envTable, envFast, f};
+        partner->detect(&call);
+    }
+    else
+        kern::envelopes(st, in, lanes, nb, envTable, envFast, f);
     for (int sig = 0; sig < 3; ++sig)
         for (int c = 0; c < n; ++c)
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mireo/ChunkPartner.h"
 #include "mireo/Kernels.h"
 #include "mireo/TPeak.h"
 
@@ -42,8 +43,9 @@ public:
     // base sample b and channel c are at [b * kMaxChannels + c], drive and blend per base
     // sample; out[b] receives what side() would have returned.
     static constexpr int kMaxBlock = 256;
+    // With `partner` still due, the partner's detector runs with the envelopes, beside them.
     void sideBlock(const double* mainIn, const double* satIn, const double* capIn, int n, int nb, const double* drive,
-                   const double* blend, double* out) noexcept;
+                   const double* blend, double* out, PartnerChunk* partner = nullptr) noexcept;
 
     // Levels of the held, linked stage: the held maxima of the main, saturation and
     // capacitor envelopes, the two 3 ms smoothings and the spread.

@@ -190,6 +190,11 @@ void wDetect(const WSideChain& f, WScState& st, const WStages& w, WStageState& s
     MIREO_DISPATCH(wDetect(f, st, w, ss, x, nc, n, thr, lambda, h, level, gr))
 }
 
+void envelopesAndDetect(const EnvCall& e, const WDetectCall& w) noexcept
+{
+    MIREO_DISPATCH(envelopesAndDetect(e, w))
+}
+
 void wShapeOut(const WShape& s, const WOutput& f, WOutState& st, const double* const* x, const double* const* h,
                const double* a, const double* g, double* const* z, int nc, const double* power, const double* dry,
                const double* wet, int n) noexcept

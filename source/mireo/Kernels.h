@@ -198,6 +198,36 @@ void wSideChain(const WSideChain& f, WScState& st, const double* const* x, int n
 void wDetect(const WSideChain& f, WScState& st, const WStages& w, WStageState& ss, const double* const* x, int nc,
              int n, const double* thr, const double* lambda, double* const* h, double* level, double* gr) noexcept;
 
+// The arguments of wDetect, and of envelopes, as one call takes them.
+struct WDetectCall
+{
+    const WSideChain* f;
+    WScState* st;
+    const WStages* w;
+    WStageState* ss;
+    const double* const* x;
+    int nc, n;
+    const double* thr;
+    const double* lambda;
+    double* const* h;
+    double* level;
+    double* gr;
+};
+struct EnvCall
+{
+    EnvLanes* st;
+    const double* in;
+    int lanes, nb;
+    const double* table;
+    const double* fast;
+    double* f;
+};
+
+// envelopes(e) and wDetect(w), with exactly their results. The two are independent
+// recurrences, each bound by its chain's latency; where the instruction set allows,
+// they run in one loop (e.nb == w.n), so that each fills the other's idle time.
+void envelopesAndDetect(const EnvCall& e, const WDetectCall& w) noexcept;
+
 // Model W's output EQ (b0, b1, b2, a1, a2), output high-pass (first order) and mix.
 struct WOutput
 {

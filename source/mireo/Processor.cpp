@@ -170,7 +170,8 @@ void Processor::prepare(double sampleRate, int numChannels)
     decB.assign(static_cast<size_t>(kChunk * Detector::kMaxChannels), 0.0);
 }
 
-void Processor::process(double* const* channels, int numChannels, int numSamples, const Params& p) noexcept
+void Processor::process(double* const* channels, int numChannels, int numSamples, const Params& p,
+                        ChunkPartner* partner) noexcept
 {
     const mireo::simd::FlushDenormals flush;
     const double peak = orZero(p.peak);
@@ -230,7 +231,12 @@ void Processor::process(double* const* channels, int numChannels, int numSamples
     // The work goes in chunks: the side chain of a whole chunk first, then the channels'
     // back ends, which need only its results.
     for (int k0 = 0; k0 < numSamples; k0 += kChunk)
-        processChunk(channels, n, k0, std::min(kChunk, numSamples - k0));
+    {
+        const int len = std::min(kChunk, numSamples - k0);
+        PartnerChunk due{partner, k0, len};
+        processChunk(channels, n, k0, len, due);
+        due.finish();
+    }
 }
 
 namespace
@@ -402,7 +408,7 @@ void Processor::controlStep() noexcept
     }
 }
 
-void Processor::processChunk(double* const* channels, int n, int k0, int len) noexcept
+void Processor::processChunk(double* const* channels, int n, int k0, int len, PartnerChunk& partner) noexcept
 {
     if (mixR.remaining == 0 && powerR.remaining == 0)
     {
@@ -498,7 +504,8 @@ void Processor::processChunk(double* const* channels, int n, int k0, int len) no
         }
     }
 
-    detector.sideBlock(mainB.data(), satB.data(), capB.data(), n, nb, driveB.data(), blendB.data(), yB.data());
+    detector.sideBlock(mainB.data(), satB.data(), capB.data(), n, nb, driveB.data(), blendB.data(), yB.data(),
+                       &partner);
 
     // The ripple's states live in registers through the loop (stores to the block arrays
     // would otherwise make the compiler reload them on every step).

@@ -48,7 +48,10 @@ public:
     Processor();
 
     void prepare(double sampleRate, int numChannels);
-    void process(double* const* channels, int numChannels, int numSamples, const Params& p) noexcept;
+    // With a partner, the partner's chunks run from inside this engine's (see
+    // ChunkPartner): every chunk of the block once, whatever the channel count.
+    void process(double* const* channels, int numChannels, int numSamples, const Params& p,
+                 ChunkPartner* partner = nullptr) noexcept;
 
     // Clears the audio held in histories, filters, detector and ripple without
     // allocating; parameter ramps and control caches keep their values.
@@ -82,7 +85,7 @@ private:
     void setEmphasis(const EmphTriple& e) noexcept;
     // Ramps and emphasis morph of one base-rate step.
     void controlStep() noexcept;
-    void processChunk(double* const* channels, int n, int k0, int len) noexcept;
+    void processChunk(double* const* channels, int n, int k0, int len, PartnerChunk& partner) noexcept;
     void sideChainPair(Channel& a, Channel& b, int c, int nb) noexcept;
 
     // Ripple of the cell's light: level, fast level, hold, previous ratio, output.

@@ -254,7 +254,19 @@ double Processor::stepGain(double over, double lambda) noexcept
 void Processor::process(double* const* channels, int numChannels, int numSamples, const Params& p) noexcept
 {
     const mireo::simd::FlushDenormals flush;
+    beginBlock(channels, numChannels, p);
+    for (int i0 = 0; i0 < numSamples; i0 += kChunk)
+    {
+        detectChunk(i0, std::min(kChunk, numSamples - i0), nullptr);
+        finishChunk();
+    }
+}
+
+void Processor::beginBlock(double* const* channels, int numChannels, const Params& p) noexcept
+{
     const int nc = std::max(0, std::min(activeChannels, numChannels));
+    blockChannels = channels;
+    blockNc = nc;
 
     const double gainV = makeupGain(p.gain);
     const double thrV = thresholdDb(coef, p.peak);
@@ -290,9 +302,6 @@ void Processor::process(double* const* channels, int numChannels, int numSamples
         for (DelayLine& l : dryLine)
             l.clear();
     bypassPrev = p.bypass;
-
-    for (int i0 = 0; i0 < numSamples; i0 += kChunk)
-        processChunk(channels, nc, i0, std::min(kChunk, numSamples - i0));
 }
 
 void Processor::DelayLine::pushBlock(const double* in, double* out, int n, double* scratch) noexcept
@@ -380,19 +389,28 @@ void Processor::controls(int len) noexcept
     }
 }
 
-void Processor::processChunk(double* const* channels, int nc, int i0, int len) noexcept
+void Processor::chunkPointers(const double** xs, double** hs, double** zs) noexcept
 {
-    const double* xs[kMaxChannels] = {};
-    double* hs[kMaxChannels] = {};
-    double* zs[kMaxChannels] = {};
-    for (int c = 0; c < nc; ++c)
+    for (int c = 0; c < kMaxChannels; ++c)
     {
-        xs[c] = channels[c] + i0;
-        hs[c] = hBuf[c].data();
-        zs[c] = zBuf[c].data();
+        const bool on = c < blockNc;
+        xs[c] = on ? blockChannels[c] + chunkI0 : nullptr;
+        hs[c] = on ? hBuf[c].data() : nullptr;
+        zs[c] = on ? zBuf[c].data() : nullptr;
     }
+}
 
-    const bool mixStill = mixSm.remaining == 0;
+void Processor::detectChunk(int i0, int len, const mireo::kern::EnvCall* env) noexcept
+{
+    const int nc = blockNc;
+    chunkI0 = i0;
+    chunkLen = len;
+    const double* xs[kMaxChannels];
+    double* hs[kMaxChannels];
+    double* zs[kMaxChannels];
+    chunkPointers(xs, hs, zs);
+
+    chunkMixStill = mixSm.remaining == 0;
     controls(len);
     if (!std::equal(grStage, grStage + 3, stageState.g))
     {
@@ -409,11 +427,20 @@ void Processor::processChunk(double* const* channels, int nc, int i0, int len) n
     // Linked detection: the loudest channel's side chain drives one gain.
     if (emphSm.remaining == 0 && nc >= 1 && nc <= 2)
     {
-        mireo::kern::wDetect(scK, scSt, stages, stageState, xs, nc, len, thrA.data(), limA.data(), hs, levA.data(),
-                             grA.data());
+        if (env != nullptr)
+        {
+            const mireo::kern::WDetectCall call{&scK, &scSt,       &stages,     &stageState, xs,          nc,
+                                                len,  thrA.data(), limA.data(), hs,          levA.data(), grA.data()};
+            mireo::kern::envelopesAndDetect(*env, call);
+        }
+        else
+            mireo::kern::wDetect(scK, scSt, stages, stageState, xs, nc, len, thrA.data(), limA.data(), hs, levA.data(),
+                                 grA.data());
     }
     else
     {
+        if (env != nullptr)
+            mireo::kern::envelopes(*env->st, env->in, env->lanes, env->nb, env->table, env->fast, env->f);
         if (emphSm.remaining > 0)
         {
             // While the emphasis ramps, its redesigns fall between the samples of the side chain.
@@ -454,6 +481,19 @@ void Processor::processChunk(double* const* channels, int nc, int i0, int len) n
     }
     std::copy(stageState.g, stageState.g + 3, grStage);
     grDb = grA[static_cast<size_t>(len - 1)];
+}
+
+void Processor::finishChunk() noexcept
+{
+    const int nc = blockNc;
+    const int i0 = chunkI0;
+    const int len = chunkLen;
+    double* const* channels = blockChannels;
+    const double* xs[kMaxChannels];
+    double* hs[kMaxChannels];
+    double* zs[kMaxChannels];
+    chunkPointers(xs, hs, zs);
+    const bool mixStill = chunkMixStill;
     mireo::kern::wBand(stages, grA.data(), gainA.data(), len, bandA.data(), gA.data());
 
     if (mixStill)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mireo/ChunkPartner.h"
 #include "mireo/Kernels.h"
 #include "mireow/Coef.h"
 #include "mireow/Params.h"
@@ -12,10 +13,12 @@ namespace mireow
 // Model W: a feed-forward leveler with a filtered peak side chain, static
 // compress/limit curves, three-stage ballistics and a coloured output stage.
 // Its output is delayed to line up with model U.
-class Processor
+class Processor final : public mireo::ChunkPartner
 {
 public:
     static constexpr int kMaxChannels = 8;
+    // Chunk length of process(), and the longest chunk a partner may hand over.
+    static constexpr int kChunk = 256;
 
     Processor();
 
@@ -25,6 +28,12 @@ public:
     void reset();
     // In place; channels from min(prepared channels, numChannels) on are left untouched.
     void process(double* const* channels, int numChannels, int numSamples, const Params& p) noexcept;
+    // process() in parts, for a partner engine that drives the chunks: beginBlock() takes
+    // the block's parameters, then detectChunk() and finishChunk() run each chunk of it
+    // in order, all of [0, numSamples) in chunks of at most kChunk, as process() would.
+    void beginBlock(double* const* channels, int numChannels, const Params& p) noexcept;
+    void detectChunk(int i0, int len, const mireo::kern::EnvCall* envelopes) noexcept override;
+    void finishChunk() noexcept override;
     // Redesigns the emphasis-dependent side-chain sections, level and mix law.
     void setSc(double emphasis) noexcept;
 
@@ -77,7 +86,8 @@ private:
 
     void designFixed();
     Ballistics designBallistics(int firstSlot) const;
-    void processChunk(double* const* channels, int nc, int i0, int len) noexcept;
+    // The chunk's inputs, side-chain high bands and outputs of each channel.
+    void chunkPointers(const double** xs, double** hs, double** zs) noexcept;
     void controls(int len) noexcept;
     void lines(int c, double* x, double* o, int len) noexcept;
 
@@ -107,8 +117,13 @@ private:
     int scCountdown = 0;
     long scDesigns = 0;
 
+    // The block begun and the chunk under way (between detectChunk and finishChunk).
+    double* const* blockChannels = nullptr;
+    int blockNc = 0;
+    int chunkI0 = 0, chunkLen = 0;
+    bool chunkMixStill = true;
+
     // Chunk scratch, sized by prepare.
-    static constexpr int kChunk = 256;
     std::vector<double> gainA, thrA, limA, mixA, powA, levA, overA, grA, gA, bandA, dryA, wetA;
     std::vector<double> hBuf[kMaxChannels], zBuf[kMaxChannels];
     double lastMix = -1.0, lastDry = 1.0, lastWet = 0.0;
