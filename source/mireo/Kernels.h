@@ -225,7 +225,8 @@ struct EnvCall
 
 // envelopes(e) and wDetect(w), with exactly their results. The two are independent
 // recurrences, each bound by its chain's latency; where the instruction set allows,
-// they run in one loop (e.nb == w.n), so that each fills the other's idle time.
+// they run in one loop (a base sample of e every w.n / e.nb of w's steps), so that
+// each fills the other's idle time.
 void envelopesAndDetect(const EnvCall& e, const WDetectCall& w) noexcept;
 
 // Model W's output EQ (b0, b1, b2, a1, a2), output high-pass (first order) and mix.
