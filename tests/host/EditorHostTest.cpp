@@ -48,6 +48,8 @@ TEST(EditorHost, CardOpensResizesPaintsAndCloses)
         EXPECT_EQ(editor->getHeight(), 614);
 
         tolerateXErrors();
+        // Out of the window's way: the display's pointer would light the glare it reads.
+        juce::Desktop::setMousePosition({0, 0});
         editor->setTopLeftPosition(30, 30);
         editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
         editor->setVisible(true);

@@ -58,6 +58,10 @@ public:
     explicit Window(juce::Component& c) : comp(c)
     {
         tolerateXErrors();
+        // The display's real pointer starts in the middle of the screen, where the window
+        // would open under it and the server's enter event would light the card whenever
+        // it arrives; tests move their own pointer.
+        juce::Desktop::setMousePosition({0, 0});
         comp.setTopLeftPosition(40, 40);
         comp.addToDesktop(0);
         comp.setVisible(true);
