@@ -232,8 +232,10 @@ namespace
 {
 bool allFinite(const double* const* channels, int numChannels, int numSamples) noexcept
 {
-    // A sample is not finite when its exponent bits are all set. Integer tests OR-ed
-    // together vectorise; a floating-point sum would be one long chain of adds.
+    // A sample is not finite when its exponent bits are all set: then, and only then,
+    // adding one to the exponent field carries into the sign bit. Integer adds OR-ed
+    // together vectorise (a 64-bit compare would not, at the baseline instruction set);
+    // a floating-point sum would be one long chain of adds.
     uint64_t bad = 0;
     for (int c = 0; c < numChannels; ++c)
     {
@@ -242,10 +244,10 @@ bool allFinite(const double* const* channels, int numChannels, int numSamples) n
         {
             uint64_t b;
             std::memcpy(&b, x + s, sizeof b);
-            bad |= static_cast<uint64_t>((b & 0x7FF0000000000000ull) == 0x7FF0000000000000ull);
+            bad |= (b & 0x7FF0000000000000ull) + 0x0010000000000000ull;
         }
     }
-    return bad == 0;
+    return (bad >> 63) == 0;
 }
 } // namespace
 
