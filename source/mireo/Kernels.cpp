@@ -7,6 +7,7 @@
 #include "mireo/Kernels.h"
 
 #include "mireo/EnvTable.h"
+#include "mireo/LogTable.h"
 #include "mireo/Simd.h"
 #include "mireo/TPeak.h"
 #include "mireo/Tables.h"
@@ -104,6 +105,11 @@ void envelopes(EnvLanes& st, const double* in, int lanes, int nb, const double* 
                double* f) noexcept
 {
     MIREO_DISPATCH(envelopes(st, in, lanes, nb, table, fast, f))
+}
+
+void logs(const double* x, int n, double* y) noexcept
+{
+    MIREO_DISPATCH(logs(x, n, y))
 }
 
 void targets(const TargetIn& in, int nb, double* gr, double* depth) noexcept

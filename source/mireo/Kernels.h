@@ -70,6 +70,11 @@ struct TargetIn
 };
 void targets(const TargetIn& in, int nb, double* gr, double* depth) noexcept;
 
+// The kernels' natural logarithm (the one the level laws and model W use) of n values:
+// within 2.5e-16 of log x absolutely, or relatively where |log x| > 1, for positive
+// normal x; 0 gives -inf.
+void logs(const double* x, int n, double* y) noexcept;
+
 // Release coefficients of cell states 3..6 for nb base samples: out[b * 4 + j] for the
 // time base[j] * (1 / depth[b]) * scale at base rate fs.
 void cellReleases(const double* depth, int nb, const double* base, double scale, double fs, double* out) noexcept;

@@ -1,0 +1,67 @@
+// The kernels' logarithm at every instruction set this CPU runs, against the library's:
+// the level laws and model W add it to, or multiply it into, magnitudes of order one, so
+// it must hold 2.5e-16 (two units in the last place of 1) absolutely near 1 and
+// relatively beyond.
+#include "SimdLevels.h"
+#include "mireo/Kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace
+{
+std::vector<double> samples()
+{
+    std::vector<double> x;
+    // The reduction's seams: the interval edges of the mantissa, the switch at 1.375,
+    // powers of two and their neighbours.
+    for (int i = 0; i <= 16; ++i)
+        for (double edge : {1.0 + i / 16.0, (1.0 + i / 16.0) / 2.0, 1.375 * std::ldexp(1.0, i - 8)})
+            for (double v : {std::nextafter(edge, 0.0), edge, std::nextafter(edge, 4.0)})
+                x.push_back(v);
+    for (int e = -1022; e <= 1023; e += 7)
+        x.push_back(std::ldexp(1.0, e));
+    x.push_back(std::numeric_limits<double>::min());
+    x.push_back(std::numeric_limits<double>::max());
+    // Dense near 1, where the logarithm is small, then across the whole normal range.
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> nearOne(0.6, 1.6), exponent(-1020.0, 1020.0);
+    for (int i = 0; i < 20000; ++i)
+        x.push_back(nearOne(rng));
+    for (int i = 0; i < 20000; ++i)
+        x.push_back(std::exp2(exponent(rng)));
+    return x;
+}
+} // namespace
+
+TEST(LogKernel, WithinItsBoundOfTheLibraryLogarithmAtEveryInstructionSet)
+{
+    const std::vector<double> x = samples();
+    for (const auto level : simdLevels())
+    {
+        AtLevel at(level);
+        std::vector<double> y(x.size());
+        mireo::kern::logs(x.data(), static_cast<int>(x.size()), y.data());
+        int bad = 0;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const double want = std::log(x[i]);
+            if (std::abs(y[i] - want) > 2.5e-16 * std::max(1.0, std::abs(want)) && ++bad <= 5)
+                ADD_FAILURE() << "level " << static_cast<int>(level) << ": log(" << x[i] << ") = " << y[i]
+                              << ", want " << want;
+        }
+        EXPECT_EQ(bad, 0) << "level " << static_cast<int>(level);
+
+        // Odd counts reach the partial vectors; zero gives -inf.
+        const double odd[3] = {0.0, 2.0, 0.5};
+        double out[3];
+        mireo::kern::logs(odd, 3, out);
+        EXPECT_EQ(out[0], -std::numeric_limits<double>::infinity());
+        EXPECT_NEAR(out[1], std::log(2.0), 2.5e-16);
+        EXPECT_NEAR(out[2], std::log(0.5), 2.5e-16);
+    }
+}
