@@ -6,8 +6,8 @@
 
 #include "mireo/Kernels.h"
 
+#include "mireo/Elementary.h"
 #include "mireo/EnvTable.h"
-#include "mireo/LogTable.h"
 #include "mireo/Simd.h"
 #include "mireo/TPeak.h"
 #include "mireo/Tables.h"
@@ -110,6 +110,11 @@ void envelopes(EnvLanes& st, const double* in, int lanes, int nb, const double* 
 void logs(const double* x, int n, double* y) noexcept
 {
     MIREO_DISPATCH(logs(x, n, y))
+}
+
+void exps(const double* x, int n, double* y) noexcept
+{
+    MIREO_DISPATCH(exps(x, n, y))
 }
 
 void targets(const TargetIn& in, int nb, double* gr, double* depth) noexcept

@@ -74,6 +74,9 @@ void targets(const TargetIn& in, int nb, double* gr, double* depth) noexcept;
 // within 2.5e-16 of log x absolutely, or relatively where |log x| > 1, for positive
 // normal x; 0 gives -inf.
 void logs(const double* x, int n, double* y) noexcept;
+// Its exponential: within 5e-16 relatively; arguments below -708 give 0, above 709
+// are clamped.
+void exps(const double* x, int n, double* y) noexcept;
 
 // Release coefficients of cell states 3..6 for nb base samples: out[b * 4 + j] for the
 // time base[j] * (1 / depth[b]) * scale at base rate fs.

@@ -1,7 +1,8 @@
-// The kernels' logarithm at every instruction set this CPU runs, against the library's:
-// the level laws and model W add it to, or multiply it into, magnitudes of order one, so
-// it must hold 2.5e-16 (two units in the last place of 1) absolutely near 1 and
-// relatively beyond.
+// The kernels' logarithm and exponential at every instruction set this CPU runs, against
+// the library's. The level laws and model W add the logarithm to, or multiply it into,
+// magnitudes of order one, so it must hold 2.5e-16 (two units in the last place of 1)
+// absolutely near 1 and relatively beyond; the exponential holds a few units in the last
+// place relatively.
 #include "SimdLevels.h"
 #include "mireo/Kernels.h"
 
@@ -51,8 +52,8 @@ TEST(LogKernel, WithinItsBoundOfTheLibraryLogarithmAtEveryInstructionSet)
         {
             const double want = std::log(x[i]);
             if (std::abs(y[i] - want) > 2.5e-16 * std::max(1.0, std::abs(want)) && ++bad <= 5)
-                ADD_FAILURE() << "level " << static_cast<int>(level) << ": log(" << x[i] << ") = " << y[i]
-                              << ", want " << want;
+                ADD_FAILURE() << "level " << static_cast<int>(level) << ": log(" << x[i] << ") = " << y[i] << ", want "
+                              << want;
         }
         EXPECT_EQ(bad, 0) << "level " << static_cast<int>(level);
 
@@ -63,5 +64,41 @@ TEST(LogKernel, WithinItsBoundOfTheLibraryLogarithmAtEveryInstructionSet)
         EXPECT_EQ(out[0], -std::numeric_limits<double>::infinity());
         EXPECT_NEAR(out[1], std::log(2.0), 2.5e-16);
         EXPECT_NEAR(out[2], std::log(0.5), 2.5e-16);
+    }
+}
+
+TEST(LogKernel, ExponentialWithinItsBoundAndItsRangeAtEveryInstructionSet)
+{
+    std::vector<double> x = {0.0, 1.0, -1.0, 0.5 * std::log(2.0), -0.5 * std::log(2.0), 708.0, -708.0, 709.0};
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> wide(-708.0, 709.0), narrow(-2.0, 2.0);
+    for (int i = 0; i < 20000; ++i)
+    {
+        x.push_back(wide(rng));
+        x.push_back(narrow(rng));
+    }
+    for (const auto level : simdLevels())
+    {
+        AtLevel at(level);
+        std::vector<double> y(x.size());
+        mireo::kern::exps(x.data(), static_cast<int>(x.size()), y.data());
+        int bad = 0;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const double want = std::exp(x[i]);
+            if (std::abs(y[i] - want) > 5e-16 * want && ++bad <= 5)
+                ADD_FAILURE() << "level " << static_cast<int>(level) << ": exp(" << x[i] << ") = " << y[i] << ", want "
+                              << want;
+        }
+        EXPECT_EQ(bad, 0) << "level " << static_cast<int>(level);
+
+        // Odd counts reach the partial vectors; the ends of the range.
+        const double ends[5] = {-708.5, 1e6, -1e300, 709.0, 0.0};
+        double out[5];
+        mireo::kern::exps(ends, 5, out);
+        EXPECT_EQ(out[0], 0.0);
+        EXPECT_EQ(out[1], out[3]);
+        EXPECT_EQ(out[2], 0.0);
+        EXPECT_EQ(out[4], 1.0);
     }
 }
