@@ -107,6 +107,11 @@ void envelopes(EnvLanes& st, const double* in, int lanes, int nb, const double* 
     MIREO_DISPATCH(envelopes(st, in, lanes, nb, table, fast, f))
 }
 
+void dcBlockPair(const double* c, double* sa, double* sb, double* a, double* b, int n) noexcept
+{
+    MIREO_DISPATCH(dcBlockPair(c, sa, sb, a, b, n))
+}
+
 void logs(const double* x, int n, double* y) noexcept
 {
     MIREO_DISPATCH(logs(x, n, y))

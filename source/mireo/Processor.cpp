@@ -565,19 +565,7 @@ void Processor::processChunk(double* const* channels, int n, int k0, int len, Pa
         a.wetChunk(len, gK.data(), rK.data(), firA.data(), firB.data());
         stage(c + 1);
         b.wetChunk(len, gK.data(), rK.data(), firA2.data(), firB.data());
-        const double* hp = a.tab.hp;
-        V2 s1{a.hpState[0], b.hpState[0]}, s2{a.hpState[1], b.hpState[1]};
-        for (int k = 0; k < len; ++k)
-        {
-            const auto i = static_cast<size_t>(k);
-            const V2 v = biquad2(hp, s1, s2, V2{firA[i], firA2[i]});
-            firA[i] = v[0];
-            firA2[i] = v[1];
-        }
-        a.hpState[0] = s1[0];
-        b.hpState[0] = s1[1];
-        a.hpState[1] = s2[0];
-        b.hpState[1] = s2[1];
+        kern::dcBlockPair(a.tab.hp, a.hpState, b.hpState, firA.data(), firA2.data(), len);
         a.outChunk(len, mixK.data(), powK.data(), lastBypass, firA.data(), channels[c] + k0, firB.data());
         b.outChunk(len, mixK.data(), powK.data(), lastBypass, firA2.data(), channels[c + 1] + k0, firB.data());
     }
