@@ -286,8 +286,9 @@ void Channel::backChunk(int n, const double* mix, const double* power, bool bypa
                         double* a, double* b) noexcept
 {
     wetChunk(n, gk, rk, a, b);
-    for (int k = 0; k < n; ++k)
-        a[k] = biquad(tab.hp, hpState, a[k]);
+    // The pair kernel with both lanes on this channel: the arithmetic of the channels the
+    // processor runs in pairs, so that a channel alone gives what it gives in a pair.
+    kern::dcBlockPair(tab.hp, hpState, hpState, a, a, n);
     outChunk(n, mix, power, bypass, a, out, b);
 }
 

@@ -76,7 +76,8 @@ void targets(const TargetIn& in, int nb, double* gr, double* depth) noexcept;
 // The output DC blocker (one biquad, coefficients c) of two channels side by side, in
 // place over a and b, states sa and sb (two each). With fused multiply-adds where the
 // instruction set has them: from one output to the next is then two of them instead of
-// four operations (within rounding of the transposed direct form II as written).
+// four operations (within rounding of the transposed direct form II as written). A
+// channel alone passes itself, and its states, as both.
 void dcBlockPair(const double* c, double* sa, double* sb, double* a, double* b, int n) noexcept;
 
 void logs(const double* x, int n, double* y) noexcept;
