@@ -70,9 +70,6 @@ struct TargetIn
 };
 void targets(const TargetIn& in, int nb, double* gr, double* depth) noexcept;
 
-// The kernels' natural logarithm (the one the level laws and model W use) of n values:
-// within 2.5e-16 of log x absolutely, or relatively where |log x| > 1, for positive
-// normal x; 0 gives -inf.
 // The output DC blocker (one biquad, coefficients c) of two channels side by side, in
 // place over a and b, states sa and sb (two each). With fused multiply-adds where the
 // instruction set has them: from one output to the next is then two of them instead of
@@ -80,6 +77,9 @@ void targets(const TargetIn& in, int nb, double* gr, double* depth) noexcept;
 // channel alone passes itself, and its states, as both.
 void dcBlockPair(const double* c, double* sa, double* sb, double* a, double* b, int n) noexcept;
 
+// The kernels' natural logarithm (the one the level laws and model W use) of n values:
+// within 2.5e-16 of log x absolutely, or relatively where |log x| > 1, for positive
+// normal x; 0 gives -inf.
 void logs(const double* x, int n, double* y) noexcept;
 // Its exponential: within 5e-16 relatively; arguments below -708 give 0, above 709
 // are clamped.

@@ -39,7 +39,7 @@ std::vector<double> samples()
 }
 } // namespace
 
-TEST(LogKernel, WithinItsBoundOfTheLibraryLogarithmAtEveryInstructionSet)
+TEST(Elementary, LogarithmHoldsItsBoundAgainstTheLibraryAtEveryInstructionSet)
 {
     const std::vector<double> x = samples();
     for (const auto level : simdLevels())
@@ -67,7 +67,7 @@ TEST(LogKernel, WithinItsBoundOfTheLibraryLogarithmAtEveryInstructionSet)
     }
 }
 
-TEST(LogKernel, ExponentialWithinItsBoundAndItsRangeAtEveryInstructionSet)
+TEST(Elementary, ExponentialHoldsItsBoundAndRangeAgainstTheLibraryAtEveryInstructionSet)
 {
     std::vector<double> x = {0.0, 1.0, -1.0, 0.5 * std::log(2.0), -0.5 * std::log(2.0), 708.0, -708.0, 709.0};
     std::mt19937_64 rng(11);
