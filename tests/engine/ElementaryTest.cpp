@@ -37,6 +37,24 @@ std::vector<double> samples()
         x.push_back(std::exp2(exponent(rng)));
     return x;
 }
+
+// Runs one of the kernels over x at the active instruction set and counts the results
+// farther than tolerance(want) from the library's, reporting the first few.
+template <class Kernel, class Library, class Tolerance>
+int outside(Kernel kernel, Library library, Tolerance tolerance, const std::vector<double>& x, const char* name)
+{
+    std::vector<double> y(x.size());
+    kernel(x.data(), static_cast<int>(x.size()), y.data());
+    int bad = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double want = library(x[i]);
+        if (std::abs(y[i] - want) > tolerance(want) && ++bad <= 5)
+            ADD_FAILURE() << "level " << static_cast<int>(mireo::simd::active()) << ": " << name << "(" << x[i]
+                          << ") = " << y[i] << ", want " << want;
+    }
+    return bad;
+}
 } // namespace
 
 TEST(Elementary, LogarithmHoldsItsBoundAgainstTheLibraryAtEveryInstructionSet)
@@ -45,17 +63,10 @@ TEST(Elementary, LogarithmHoldsItsBoundAgainstTheLibraryAtEveryInstructionSet)
     for (const auto level : simdLevels())
     {
         AtLevel at(level);
-        std::vector<double> y(x.size());
-        mireo::kern::logs(x.data(), static_cast<int>(x.size()), y.data());
-        int bad = 0;
-        for (size_t i = 0; i < x.size(); ++i)
-        {
-            const double want = std::log(x[i]);
-            if (std::abs(y[i] - want) > 2.5e-16 * std::max(1.0, std::abs(want)) && ++bad <= 5)
-                ADD_FAILURE() << "level " << static_cast<int>(level) << ": log(" << x[i] << ") = " << y[i] << ", want "
-                              << want;
-        }
-        EXPECT_EQ(bad, 0) << "level " << static_cast<int>(level);
+        EXPECT_EQ(outside(
+                      mireo::kern::logs, [](double v) { return std::log(v); },
+                      [](double want) { return 2.5e-16 * std::max(1.0, std::abs(want)); }, x, "log"),
+                  0);
 
         // Odd counts reach the partial vectors; zero gives -inf.
         const double odd[3] = {0.0, 2.0, 0.5};
@@ -80,17 +91,10 @@ TEST(Elementary, ExponentialHoldsItsBoundAndRangeAgainstTheLibraryAtEveryInstruc
     for (const auto level : simdLevels())
     {
         AtLevel at(level);
-        std::vector<double> y(x.size());
-        mireo::kern::exps(x.data(), static_cast<int>(x.size()), y.data());
-        int bad = 0;
-        for (size_t i = 0; i < x.size(); ++i)
-        {
-            const double want = std::exp(x[i]);
-            if (std::abs(y[i] - want) > 5e-16 * want && ++bad <= 5)
-                ADD_FAILURE() << "level " << static_cast<int>(level) << ": exp(" << x[i] << ") = " << y[i] << ", want "
-                              << want;
-        }
-        EXPECT_EQ(bad, 0) << "level " << static_cast<int>(level);
+        EXPECT_EQ(outside(
+                      mireo::kern::exps, [](double v) { return std::exp(v); }, [](double want) { return 5e-16 * want; },
+                      x, "exp"),
+                  0);
 
         // Odd counts reach the partial vectors; the ends of the range.
         const double ends[5] = {-708.5, 1e6, -1e300, 709.0, 0.0};
