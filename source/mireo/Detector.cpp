@@ -367,19 +367,23 @@ void Detector::syncQueues() noexcept
     }
 }
 
-void Detector::buildLevels(int64_t m0, int nb) noexcept
+void Detector::buildLevels(int64_t m0, int nb, int top) noexcept
 {
     // Level e at j is the later-wins maximum of level e - 1 at j and j + 2^(e - 1). A block
-    // adds the entries its values complete; after per-sample pushes the entries the
-    // queries can reach are rebuilt from level 0.
+    // adds the entries its values complete to levels 1 .. top, those its queries read;
+    // a level left behind (or every level, after per-sample pushes) is rebuilt over the
+    // entries the queries can reach, from the level below.
     const MaxRows maxRows = maxRowsFor(simd::active());
     const int64_t mask = levelRing - 1;
     const int64_t end = m0 + nb;
-    for (int e = 1; e < levelCount; ++e)
+    if (levelsBehind)
+        std::fill(std::begin(levelBuilt), std::end(levelBuilt), INT64_MIN);
+    for (int e = 1; e <= top && e < levelCount; ++e)
     {
         const int64_t h = int64_t{1} << (e - 1);
         const int64_t last = end - 2 * h;
-        int64_t j = levelsBehind ? m0 - maxWindow : last - nb + 1;
+        int64_t j = std::max(levelBuilt[e], m0 - maxWindow);
+        levelBuilt[e] = std::max(levelBuilt[e], last + 1);
         const double* src = levels.data() + levelOffset(e - 1);
         double* dst = levels.data() + levelOffset(e);
         while (j <= last)
@@ -467,7 +471,10 @@ template <int N> void Detector::holdRun(const double* mainIn, int nb, const doub
         queuesBehind = true;
     }
 
-    buildLevels(m0, nb);
+    int widest = 1;
+    for (int b = 0; b < nb; ++b)
+        widest = std::max(widest, span[b]);
+    buildLevels(m0, nb, 31 - __builtin_clz(static_cast<unsigned>(widest)));
 
     // Held maxima, two overlapping power-of-two stretches covering each window, and the
     // smoothings, whose chains run side by side.

@@ -107,7 +107,7 @@ public:
 
 private:
     template <int N> void holdRun(const double* mainIn, int nb, const double* env, const HeldRows& out) noexcept;
-    void buildLevels(int64_t m0, int nb) noexcept;
+    void buildLevels(int64_t m0, int nb, int top) noexcept;
     int64_t levelOffset(int level) const noexcept { return level * levelRing * 3; }
     double cells(double gr, double depth, const double* release36) noexcept;
     void cellsBlock(const double* gr, const double* release36, int count, double* out) noexcept;
@@ -135,6 +135,9 @@ private:
     int64_t levelRing = 0;
     int64_t heldLo = -1;
     bool levelsBehind = false; // levels above 0 miss pushes of the per-sample form
+    // Per level, one past the last index built: a block builds only the levels its own
+    // windows reach (most reach a few), and a level catches up when a block needs it.
+    int64_t levelBuilt[32] = {};
     bool queuesBehind = false; // the queues miss pushes of the block form
 };
 } // namespace mireo
