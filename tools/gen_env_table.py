@@ -31,9 +31,13 @@ the top two mantissa bits of x = d + 1/2 change, and each sits in the slot given
 low four bits of v = (bits of x) >> 50, so that the slot is one shift away from x:
     8 .. 15, 0 .. 3   attack, x in [2^e (1 + m/4), 2^e (1 + (m + 1)/4)), v = 4 (e + 1023) + m
                       from 4088 (x = 1/2, d = 0) to 4099: d from 0 to 3.5
-    7                 release, d in [-1, 0) (centre d = -1/2, so x itself is its variable):
-                      the vector step raises x to at least 7/16 before taking v, which
-                      sends every release (x < 1/2, either sign) to v = 4087
+    7                 release, d in [-1, 0): the vector step raises x to at least 7/16
+                      before taking v, which sends every release (x < 1/2, either sign)
+                      to v = 4087; its polynomial is expanded about d = -1/32, the middle
+                      of that quarter octave, like the attack rows' about theirs
+Every centre is thus the middle of the quarter octave of x that picked the row (x's top
+bits with the rest of its mantissa 1000...), which the vector step builds from x's bits
+instead of looking it up.
     4 .. 6            G = 1, unused
 The release row is degree 7 too: its terms fall by rho/2 per degree. Peaks further above
 the envelope (rare on programme) use the fine table. The coarse fit is held to
@@ -111,17 +115,33 @@ def monomial(cheb, centre, half, degree):
     return [mono[k] / half ** k for k in range(degree + 1)]
 
 
-def row(f, a, b, degree=DEGREE, tolerance=TOLERANCE):
+def recentred(mono, delta):
+    """Powers of t -> powers of u = t - delta (the same polynomial)."""
+    out = [D(0)] * len(mono)
+    for k, a in enumerate(mono):
+        binom = D(1)
+        for j in range(k, -1, -1):
+            out[j] += a * binom * delta ** (k - j)
+            binom = binom * j / (k - j + 1)
+    return out
+
+
+def row(f, a, b, degree=DEGREE, tolerance=TOLERANCE, centre=None):
     cheb, smallest = chebyshev(f, a, b)
     tail = sum(abs(v) for v in cheb[degree + 1:])
     if tail > tolerance * smallest:
         sys.exit(f"gen_env_table: degree {degree} misses [{a}, {b}] by {tail / smallest:.2e}")
-    centre, half = (a + b) / 2, (b - a) / 2
-    return [centre] + monomial(cheb, centre, half, degree)
+    middle, half = (a + b) / 2, (b - a) / 2
+    mono = monomial(cheb, middle, half, degree)
+    if centre is None:
+        return [middle] + mono
+    return [centre] + recentred(mono, centre - middle)
 
 
 FAST_DEGREE = 7
 RELEASE_SLOT = 7
+# The middle of x in [7/16, 1/2), where every release's x is raised to pick its slot.
+RELEASE_CENTRE = D(-1) / 32
 # x = d + 1/2 from 1/2 in quarter octaves: thirteen attack rows.
 FAST_EDGES = [D(2) ** (k // 4 - 1) * (1 + D(k % 4) / 4) - D("0.5") for k in range(13)]
 
@@ -148,7 +168,7 @@ def fast_table(base_rate):
     slots = [None] * 16
     for k, (a, b) in enumerate(zip(FAST_EDGES, FAST_EDGES[1:])):
         slots[(4088 + k) % 16] = row(factor, a, b, FAST_DEGREE, FAST_TOLERANCE)
-    slots[RELEASE_SLOT] = row(release, D(-1), D(0), FAST_DEGREE, FAST_TOLERANCE)
+    slots[RELEASE_SLOT] = row(release, D(-1), D(0), FAST_DEGREE, FAST_TOLERANCE, RELEASE_CENTRE)
     for k in range(16):
         if slots[k] is None:
             slots[k] = [D(0), D(1)] + [D(0)] * FAST_DEGREE
