@@ -322,7 +322,8 @@ void Processor::DelayLine::pushBlock(const double* in, double* out, int n, doubl
     if (n >= delay)
     {
         const int rest = n - delay;
-        if (out == in)
+        // (A null output, state only, never takes the in-place road.)
+        if (out == in && out != nullptr)
         {
             std::copy(in + rest, in + n, scratch);
             std::copy_backward(in, in + rest, out + n);

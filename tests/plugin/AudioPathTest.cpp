@@ -363,7 +363,9 @@ TEST(AudioPath, NonFiniteInputSilencesTheBlockAndRecoversOnTheNext)
                     for (int i = 0; i < 512; ++i)
                         ASSERT_TRUE(std::isfinite(v.getSample(c, i))) << b << " block " << blk;
                 if (blk == 10)
+                {
                     EXPECT_EQ(v.getMagnitude(0, 512), 0.0);
+                }
             }
             // Afterwards the output is the same as that of a fresh instance fed the same
             // signal from the block after the bad one: the bad sample left nothing behind.

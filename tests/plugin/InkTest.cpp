@@ -177,7 +177,9 @@ TEST(InkMoon, PathIsTheLitCrescentOfDiscOneOutsideDiscTwo)
         const float onInner = std::abs(pts[i].getDistanceFrom(c2) - 9.5f);
         EXPECT_LT(std::min(onOuter, onInner), 1e-3f) << i;
         if (i <= 64)
+        {
             EXPECT_LT(onOuter, 1e-3f) << i;
+        }
     }
 
     EXPECT_TRUE(moon.contains(42.0f, 53.0f));  // down-left, inside disc 1 only
