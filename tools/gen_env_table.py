@@ -35,14 +35,14 @@ low four bits of v = (bits of x) >> 50, so that the slot is one shift away from 
                       before taking v, which sends every release (x < 1/2, either sign)
                       to v = 4087; its polynomial is expanded about d = -1/32, the middle
                       of that quarter octave, like the attack rows' about theirs
+    4 .. 6            G = 1, unused
 Every centre is thus the middle of the quarter octave of x that picked the row (x's top
 bits with the rest of its mantissa 1000...), which the vector step builds from x's bits
-instead of looking it up.
-    4 .. 6            G = 1, unused
-The release row is degree 7 too: its terms fall by rho/2 per degree. Peaks further above
-the envelope (rare on programme) use the fine table. The coarse fit is held to
-FAST_TOLERANCE, looser than the fine one: near d = 0 the attack carries a d^4.39 term
-that a wide segment fits less closely (the first row is the loosest, about 4e-12).
+instead of looking it up. The release row is degree 7 too: its terms fall by about rho
+per degree across the row. Peaks further above the envelope (rare on programme) use the
+fine table. The coarse fit is held to FAST_TOLERANCE, looser than the fine one: near
+d = 0 the attack carries a d^4.39 term that a wide segment fits less closely (the first
+row is the loosest, about 4e-12).
 
 Run from the repository root:
     /usr/bin/python3 tools/gen_env_table.py > source/mireo/EnvTable.cpp
