@@ -65,8 +65,27 @@ void DelayLine::processBlock(const double* in, double* out, int n, double* scrat
     // the new ones; the output is that sequence from its start, the new state its end.
     const int size = d + 1;
     const int oldest = i + 1 == size ? 0 : i + 1;
-    double* seq = scratch;
     const int firstPart = size - oldest < d ? size - oldest : d;
+    if (n >= d)
+    {
+        // The new state is the block's last d inputs: kept aside when the output is
+        // written over them, and the rest of the input moved along in place.
+        const double* tail = in + (n - d);
+        if (out == in)
+        {
+            std::copy(tail, in + n, scratch);
+            tail = scratch;
+            std::copy_backward(in, in + (n - d), out + n);
+        }
+        else
+            std::copy(in, in + (n - d), out + d);
+        std::copy(buf.data() + oldest, buf.data() + oldest + firstPart, out);
+        std::copy(buf.data(), buf.data() + (d - firstPart), out + firstPart);
+        std::copy(tail, tail + d, buf.data() + 1);
+        i = 0;
+        return;
+    }
+    double* seq = scratch;
     std::copy(buf.data() + oldest, buf.data() + oldest + firstPart, seq);
     std::copy(buf.data(), buf.data() + (d - firstPart), seq + firstPart);
     std::copy(in, in + n, seq + d);

@@ -341,3 +341,40 @@ TEST(Channel, CopiesAreIndependent)
     EXPECT_EQ(b.input.newest()[0], 0.0);
     EXPECT_NE(a.input.buf.data(), b.input.buf.data());
 }
+
+TEST(Channel, BlockDelayFollowsTheSampleDelay)
+{
+    // Blocks shorter, as long as and longer than the delay, in place and into another
+    // array, one after another on the same line: each must give what the per-sample
+    // delay gives and leave the same state behind.
+    for (int d : {0, 1, 5, 87})
+        for (bool inPlace : {true, false})
+        {
+            SCOPED_TRACE(::testing::Message() << "delay " << d << (inPlace ? " in place" : " into another array"));
+            mireo::DelayLine block, sample;
+            block.setSize(d);
+            sample.setSize(d);
+            block.fill(0.25);
+            sample.fill(0.25);
+            const std::vector<double> x = noise(2000, 11);
+            std::vector<double> scratch(static_cast<size_t>(d + 256));
+            size_t at = 0;
+            for (int n : {1, d > 1 ? d - 1 : 1, d, d + 1, 256, 3, 200, 90, 1})
+            {
+                std::vector<double> in(x.begin() + static_cast<long>(at), x.begin() + static_cast<long>(at + n));
+                std::vector<double> out(static_cast<size_t>(n), -1.0);
+                double* dst = inPlace ? in.data() : out.data();
+                std::vector<double> want(static_cast<size_t>(n));
+                for (int k = 0; k < n; ++k)
+                    want[static_cast<size_t>(k)] = sample.process(in[static_cast<size_t>(k)]);
+                block.processBlock(in.data(), dst, n, scratch.data());
+                for (int k = 0; k < n; ++k)
+                    ASSERT_EQ(dst[k], want[static_cast<size_t>(k)]) << "block of " << n << ", sample " << k;
+                at += static_cast<size_t>(n);
+            }
+            // Same state: the next samples agree.
+            for (int k = 0; k < d + 3; ++k)
+                ASSERT_EQ(block.process(x[at + static_cast<size_t>(k)]),
+                          sample.process(x[at + static_cast<size_t>(k)]));
+        }
+}
