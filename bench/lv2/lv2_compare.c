@@ -7,8 +7,8 @@
 // parameter-only plug-ins take their settings) and `label=text` names the column.
 // Every plug-in gets the same programme: pink-ish noise around -18 dBFS RMS with
 // louder bursts and quiet passages, then a silent tail. run() is timed with the
-// thread's CPU clock, block by block, interleaved round by round across the plug-ins;
-// the best round counts. Gain reduction is measured from the audio itself, per 50 ms
+// thread's CPU clock, block by block, the plug-ins taking turns on each block; a
+// block counts with its fastest round. Gain reduction is measured from the audio itself, per 50 ms
 // window, as the drop of the window's gain below the plug-in's largest gain on the
 // programme (so make-up and automatic make-up do not count as reduction).
 #include <lilv/lilv.h>
@@ -134,10 +134,10 @@ typedef struct
     int latencyPort;
 
     float* out[2];       // whole-run output of the first round, for the gain measure
-    double bestNs;       // best round's CPU time over the programme
+    double* blockNs;     // each block's fastest timed round
+    double bestNs;       // their sum over the programme
     double bestTailNs;   // and over the silent tail
-    double worstBlockNs; // largest single block on the tail, best round
-    double tailBlockMeanNs;
+    double worstBlockNs; // largest of them on the tail
     double grMean, grMax;
     int latency;
 } Plug;
@@ -505,55 +505,67 @@ int main(int argc, char** argv)
         connectAudio(&plugs[k], world, blockIn, blockOut, zeros, scratch);
         for (int c = 0; c < 2; ++c)
             plugs[k].out[c] = calloc((size_t)frames + (size_t)block, sizeof(float));
-        plugs[k].bestNs = plugs[k].bestTailNs = INFINITY;
         lilv_instance_activate(plugs[k].instance);
     }
 
+    // Plug-ins take turns block by block, as in a host's chain, so that the machine's
+    // load and clock drift reach all of them alike. A block's cost is its fastest round:
+    // the programme is the same every round, so what varies between rounds is the
+    // machine, and the minimum sheds its interruptions block by block instead of
+    // needing a whole round without one.
+    const long nBlocks = (frames + block - 1) / block;
+    for (int k = 0; k < nPlugs; ++k)
+    {
+        plugs[k].blockNs = malloc(sizeof(double) * (size_t)nBlocks);
+        for (long b = 0; b < nBlocks; ++b)
+            plugs[k].blockNs[b] = INFINITY;
+    }
     for (int round = 0; round < rounds; ++round)
     {
-        for (int k = 0; k < nPlugs; ++k)
+        for (long b = 0; b < nBlocks; ++b)
         {
-            Plug* p = &plugs[k];
-            double progNs = 0.0, tailNs = 0.0, worst = 0.0;
-            for (long pos = 0; pos < frames; pos += block)
+            const long pos = b * block;
+            const uint32_t n = (uint32_t)(frames - pos < block ? frames - pos : block);
+            for (int k = 0; k < nPlugs; ++k)
             {
-                const uint32_t n = (uint32_t)(frames - pos < block ? frames - pos : block);
+                Plug* p = &plugs[k];
                 for (int c = 0; c < 2; ++c)
                     memcpy(blockIn[c], in[c] + pos, n * sizeof(float));
                 prepareAtoms(p, round == 0 && pos == 0);
                 const double t0 = nowNs();
                 lilv_instance_run(p->instance, n);
                 const double dt = nowNs() - t0;
-                if (pos < progFrames)
-                    progNs += dt;
-                else
-                {
-                    tailNs += dt;
-                    worst = dt > worst ? dt : worst;
-                }
+                // The first round warms caches and settles parameter ramps; it still
+                // counts when it is the only one.
+                if ((round > 0 || rounds == 1) && dt < p->blockNs[b])
+                    p->blockNs[b] = dt;
                 if (round == 0)
                     for (int c = 0; c < 2; ++c)
                         memcpy(p->out[c] + pos, blockOut[c], n * sizeof(float));
             }
-            if (round == 0 && p->latencyPort >= 0)
-                p->latency = (int)p->controls[p->latencyPort];
-            // The first round warms caches and settles parameter ramps; it still counts
-            // when it is the only one.
-            if (round > 0 || rounds == 1)
+        }
+        for (int k = 0; k < nPlugs; ++k)
+            if (round == 0 && plugs[k].latencyPort >= 0)
+                plugs[k].latency = (int)plugs[k].controls[plugs[k].latencyPort];
+    }
+    for (int k = 0; k < nPlugs; ++k)
+    {
+        Plug* p = &plugs[k];
+        p->bestNs = p->bestTailNs = p->worstBlockNs = 0.0;
+        for (long b = 0; b < nBlocks; ++b)
+        {
+            if (b * block < progFrames)
+                p->bestNs += p->blockNs[b];
+            else
             {
-                if (progNs < p->bestNs)
-                    p->bestNs = progNs;
-                if (tailFrames > 0 && tailNs < p->bestTailNs)
-                {
-                    p->bestTailNs = tailNs;
-                    p->worstBlockNs = worst;
-                }
+                p->bestTailNs += p->blockNs[b];
+                p->worstBlockNs = p->blockNs[b] > p->worstBlockNs ? p->blockNs[b] : p->worstBlockNs;
             }
         }
     }
 
-    printf("%.0f Hz, %d-frame blocks, %.1f s programme + %.1f s silent tail, stereo; best of %d timed round%s "
-           "(thread CPU time)\n\n",
+    printf("%.0f Hz, %d-frame blocks, %.1f s programme + %.1f s silent tail, stereo; each block's best of %d "
+           "timed round%s (thread CPU time)\n\n",
            rate, block, seconds, tail, rounds > 1 ? rounds - 1 : 1, rounds > 2 ? "s" : "");
     printf("%-34s %12s %12s %10s %10s %14s %14s\n", "plug-in", "ns/frame", "x real time", "GR mean", "GR max",
            "tail ns/frame", "tail worst blk");
@@ -579,6 +591,7 @@ int main(int argc, char** argv)
     {
         lilv_instance_deactivate(plugs[k].instance);
         lilv_instance_free(plugs[k].instance);
+        free(plugs[k].blockNs);
     }
     lilv_world_free(world);
     return 0;
