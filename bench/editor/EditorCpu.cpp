@@ -29,6 +29,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -38,6 +39,7 @@
 #include <dlfcn.h>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -242,6 +244,16 @@ int main(int argc, char** argv)
     // The first second settles the first paints and the face caches.
     auto paints = [&] { return dot != nullptr ? dot->paints : meter.paints; };
     auto* mm = juce::MessageManager::getInstance();
+    // The message thread's CPU second by second as well: the machine's other load comes
+    // and goes, and the median second shows the editor's own share more steadily than the
+    // mean over the whole run.
+    struct Seconds : juce::Timer
+    {
+        std::vector<std::pair<double, double>> marks; // wall, message thread CPU
+        void mark() { marks.emplace_back(wallSeconds(), cpuSeconds(CLOCK_THREAD_CPUTIME_ID)); }
+        void timerCallback() override { mark(); }
+    } perSecond;
+    perSecond.marks.reserve(static_cast<size_t>(seconds) + 4);
     double msgStart = 0.0, procStart = 0.0, audioStart = 0.0, wallStart = 0.0;
     double msg = 0.0, all = 0.0, aud = 0.0, wall = 0.0;
     std::uint64_t framesStart = 0, framesEnd = 0, vblanksStart = 0, vblanksEnd = 0;
@@ -254,6 +266,8 @@ int main(int argc, char** argv)
                                     wallStart = wallSeconds();
                                     framesStart = paints();
                                     vblanksStart = vblanks;
+                                    perSecond.mark();
+                                    perSecond.startTimer(1000);
                                 });
     juce::Timer::callAfterDelay(1000 + static_cast<int>(seconds * 1000.0),
                                 [&]
@@ -264,6 +278,8 @@ int main(int argc, char** argv)
                                     aud = audioCpu.load() - audioStart;
                                     framesEnd = paints();
                                     vblanksEnd = vblanks;
+                                    perSecond.stopTimer();
+                                    perSecond.mark();
                                     mm->stopDispatchLoop();
                                 });
     mm->runDispatchLoop();
@@ -284,6 +300,16 @@ int main(int argc, char** argv)
     std::printf("  window's vblank callbacks:                       %5.1f per second\n",
                 static_cast<double>(vblanksEnd - vblanksStart) / wall);
     std::printf("  message thread (the editor: timer and painting): %5.2f %% of one core\n", 100.0 * msg / wall);
+    std::vector<double> shares;
+    for (size_t i = 1; i < perSecond.marks.size(); ++i)
+        shares.push_back(100.0 * (perSecond.marks[i].second - perSecond.marks[i - 1].second) /
+                         (perSecond.marks[i].first - perSecond.marks[i - 1].first));
+    if (!shares.empty())
+    {
+        std::sort(shares.begin(), shares.end());
+        std::printf("  message thread, second by second:                %5.2f %% median (%.2f to %.2f, %zu s)\n",
+                    shares[shares.size() / 2], shares.front(), shares.back(), shares.size());
+    }
     if (live)
         std::printf("  audio thread (both models, real time):           %5.2f %% of one core\n", 100.0 * aud / wall);
     std::printf("  whole process:                                   %5.2f %% of one core\n", 100.0 * all / wall);
