@@ -279,7 +279,9 @@ int main(int argc, char** argv)
                                     framesEnd = paints();
                                     vblanksEnd = vblanks;
                                     perSecond.stopTimer();
-                                    perSecond.mark();
+                                    // The last stretch counts when it is most of a second.
+                                    if (wallSeconds() - perSecond.marks.back().first >= 0.5)
+                                        perSecond.mark();
                                     mm->stopDispatchLoop();
                                 });
     mm->runDispatchLoop();
