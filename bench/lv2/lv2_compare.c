@@ -8,9 +8,10 @@
 // Every plug-in gets the same programme: pink-ish noise around -18 dBFS RMS with
 // louder bursts and quiet passages, then a silent tail. run() is timed with the
 // thread's CPU clock, block by block, the plug-ins taking turns on each block; a
-// block counts with its fastest round. Gain reduction is measured from the audio itself, per 50 ms
-// window, as the drop of the window's gain below the plug-in's largest gain on the
-// programme (so make-up and automatic make-up do not count as reduction).
+// block counts with its fastest round. Gain reduction is measured from the audio
+// itself, per 50 ms window, as the drop of the window's gain below the plug-in's
+// largest gain on the programme (so make-up and automatic make-up do not count as
+// reduction).
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
